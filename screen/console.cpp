@@ -1,0 +1,2 @@
+// placeholder until the console services land
+namespace varmotis {}

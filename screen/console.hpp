@@ -1,0 +1,34 @@
+#pragma once
+// The console services the program takes from its PC: text screen, keyboard,
+// timing, speaker, standard input and the command interpreter. Each is a thin
+// forward onto the emulated machine.
+
+#include <cstdio>
+
+#include "pc/bios.hpp"
+
+namespace varmotis {
+
+using pc::REGS;
+
+void textcolor(int color);       // foreground, bits 0-3; clears bit 7
+void textbackground(int color);  // bits 4-6
+void clrscr();
+void gotoxy(int x, int y);  // a position off the screen is ignored
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int gettext(int left, int top, int right, int bottom, void* buffer);
+int puttext(int left, int top, int right, int bottom, const void* buffer);
+int getch();  // a key, without echo; -1 once no key can come any more
+
+void delay(unsigned milliseconds);
+void sleep(unsigned seconds);
+void sound(unsigned hz);
+void nosound();
+
+int int86(int interrupt, REGS* in, REGS* out);
+
+int scanf(const char* format, float* value);  // "%f" only
+int fgetc(std::FILE* stream);                 // standard input only
+int system(const char* command);
+
+}  // namespace varmotis
