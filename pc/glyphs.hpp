@@ -1,0 +1,17 @@
+#pragma once
+// The Iran System screen character set: what each cell byte shows.
+
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+// Unicode code point of the glyph of each cell byte.
+extern const std::array<char32_t, 256> kIranSystemGlyphs;
+
+inline char32_t glyphOf(std::uint8_t byte) { return kIranSystemGlyphs[byte]; }
+
+// The cell byte whose glyph is `codePoint`, or -1 when the set has none.
+int byteOfGlyph(char32_t codePoint);
+
+}  // namespace pc
