@@ -1,0 +1,237 @@
+#include "pc/painter.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#include "pc/glyphs.hpp"
+
+namespace pc {
+
+namespace {
+
+constexpr std::string_view kFrameBegin = "\x1b[?2026h";
+constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+// Reset first so that the clear fills the terminal in its default colours.
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
+
+void appendNumber(int n, std::string& out) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+void appendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A control character would act instead of showing; an empty cell shows as a space.
+char32_t printableGlyph(std::uint8_t byte) {
+  char32_t cp = glyphOf(byte);
+  return (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) ? U' ' : cp;
+}
+
+void appendCup(int x, int y, std::string& out) {
+  out += "\x1b[";
+  if (y != 1 || x != 1) appendNumber(y, out);
+  if (x != 1) {
+    out += ';';
+    appendNumber(x, out);
+  }
+  out += 'H';
+}
+
+// Greedy word wrap to `width` columns; a word longer than a line is cut.
+std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    std::size_t end = std::min(text.find(' '), text.size());
+    std::string_view word = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    for (; word.size() > width; word.remove_prefix(width)) {
+      lines.emplace_back(word.substr(0, width));
+    }
+    if (word.empty()) continue;
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// The longest wording that fits; the last one is cut to fit if even it does not.
+std::vector<std::string> noticeLines(int cols, int rows) {
+  std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+  const std::string wordings[] = {
+      "VARMOTIS needs a terminal of at least 80x24; this one is " + size + ".",
+      "VARMOTIS needs 80x24, not " + size + ".",
+      "Needs 80x24.",
+      "80x24",
+  };
+  std::vector<std::string> lines;
+  for (const std::string& text : wordings) {
+    lines = wrapWords(text, static_cast<std::size_t>(cols));
+    if (lines.size() <= static_cast<std::size_t>(rows)) return lines;
+  }
+  lines.resize(static_cast<std::size_t>(rows));
+  return lines;
+}
+
+}  // namespace
+
+Painter::Painter(ColorMode mode) : mode_(mode) {}
+
+void Painter::invalidate() {
+  frameKnown_ = false;
+  noticeCols_ = noticeRows_ = 0;
+}
+
+void Painter::bell() { bellPending_ = true; }
+
+bool Painter::changed(const Video& video, int visibleRows, Position cursor) const {
+  auto end = video.cells.begin() + visibleRows * kColumns;
+  return !frameKnown_ || bellPending_ || cursor != shownCursor_ ||
+         !std::equal(video.cells.begin(), end, shown_.begin());
+}
+
+void Painter::paint(const Video& video, int visibleRows, std::string& out) {
+  visibleRows = std::clamp(visibleRows, 1, kRows);
+  if (visibleRows != shownRows_) frameKnown_ = false;
+  Position cursor{std::clamp(video.cursorX, 1, kColumns),
+                  std::clamp(video.cursorY, 1, visibleRows)};
+  if (!changed(video, visibleRows, cursor)) return;
+
+  out += kFrameBegin;
+  bool full = !frameKnown_;
+  if (full) {
+    out += kResetAndClear;
+    pen_ = {};
+    termCursor_ = {};
+  }
+  for (int y = 1; y <= visibleRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      Cell cell = video.at(x, y);
+      Cell& shown = shown_[(y - 1) * kColumns + (x - 1)];
+      if (full || cell != shown) sendCell(x, y, cell, out);
+      shown = cell;
+    }
+  }
+  if (bellPending_) out += '\a';
+  appendCup(cursor.x, cursor.y, out);
+  out += kFrameEnd;
+
+  termCursor_ = shownCursor_ = cursor;
+  frameKnown_ = true;
+  shownRows_ = visibleRows;
+  bellPending_ = false;
+  noticeCols_ = noticeRows_ = 0;
+}
+
+void Painter::sendCell(int x, int y, Cell cell, std::string& out) {
+  moveTo({x, y}, out);
+  setPen(cell.attr, out);
+  appendUtf8(printableGlyph(cell.ch), out);
+  // Past column 80 the terminal waits to wrap; the next cell needs a CUP whatever comes next.
+  termCursor_ = x < kColumns ? Position{x + 1, y} : Position{};
+}
+
+void Painter::moveTo(Position to, std::string& out) {
+  if (to == termCursor_) return;
+  appendCup(to.x, to.y, out);
+  termCursor_ = to;
+}
+
+void Painter::setPen(std::uint8_t attr, std::string& out) {
+  Pen want{attr & 0x0F, (attr >> 4) & 0x07, (attr & 0x80) != 0};
+  if (want == pen_) return;
+  out += "\x1b[";
+  std::size_t first = out.size();
+  auto separate = [&] {
+    if (out.size() != first) out += ';';
+  };
+  if (want.fg != pen_.fg) appendColor(false, want.fg, out);
+  if (want.bg != pen_.bg) {
+    separate();
+    appendColor(true, want.bg, out);
+  }
+  if (want.blink != pen_.blink) {
+    separate();
+    out += want.blink ? "5" : "25";
+  }
+  out += 'm';
+  pen_ = want;
+}
+
+void Painter::appendColor(bool background, int vgaIndex, std::string& out) const {
+  switch (mode_) {
+    case ColorMode::kTrueColor: {
+      Rgb c = vgaColor(vgaIndex);
+      out += background ? "48;2;" : "38;2;";
+      appendNumber(c.r, out);
+      out += ';';
+      appendNumber(c.g, out);
+      out += ';';
+      appendNumber(c.b, out);
+      return;
+    }
+    case ColorMode::k256:
+      out += background ? "48;5;" : "38;5;";
+      appendNumber(nearest256(vgaIndex), out);
+      return;
+    case ColorMode::k16: {
+      int ansi = ansi16(vgaIndex);
+      int base = background ? (ansi < 8 ? 40 : 100) : (ansi < 8 ? 30 : 90);
+      appendNumber(base + ansi % 8, out);
+      return;
+    }
+  }
+}
+
+void Painter::paintNotice(int cols, int rows, std::string& out) {
+  cols = std::max(cols, 1);
+  rows = std::max(rows, 1);
+  if (cols == noticeCols_ && rows == noticeRows_) {
+    if (!bellPending_) return;
+    out += kFrameBegin;
+    out += '\a';
+    out += kFrameEnd;
+    bellPending_ = false;
+    return;
+  }
+  invalidate();
+  std::vector<std::string> lines = noticeLines(cols, rows);
+  out += kFrameBegin;
+  out += kResetAndClear;
+  int top = (rows - static_cast<int>(lines.size())) / 2 + 1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    appendCup((cols - static_cast<int>(lines[i].size())) / 2 + 1, top + static_cast<int>(i), out);
+    out += lines[i];
+  }
+  if (bellPending_) out += '\a';
+  out += kFrameEnd;
+  bellPending_ = false;
+  noticeCols_ = cols;
+  noticeRows_ = rows;
+}
+
+}  // namespace pc

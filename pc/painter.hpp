@@ -1,0 +1,67 @@
+#pragma once
+// Turns video memory into terminal bytes: only what changed since the last paint, one
+// synchronized-output frame per paint, built into the caller's string.
+//
+// Sequences emitted: CSI ? 2026 h / CSI ? 2026 l (frame), CSI row ; col H (CUP),
+// CSI ... m (SGR: 0, 5, 25, 30-37, 90-97, 40-47, 38;5;n, 48;5;n, 38;2;r;g;b, 48;2;r;g;b),
+// CSI 2 J (clear), BEL.
+
+#include <array>
+#include <string>
+
+#include "pc/palette.hpp"
+#include "pc/video.hpp"
+
+namespace pc {
+
+class Painter {
+ public:
+  explicit Painter(ColorMode mode);
+
+  // Appends the bytes that bring a terminal showing the last painted frame to `video`, rows
+  // 1..visibleRows (24 or 25) only. Appends nothing when no cell, nor the cursor, changed and
+  // no bell is pending. A change of visibleRows repaints everything.
+  void paint(const Video& video, int visibleRows, std::string& out);
+  // Terminal contents unknown (start, after SIGCONT, after a resize): the next paint clears
+  // and sends every cell.
+  void invalidate();
+  // Rings the terminal bell (BEL) once, inside the next paint.
+  void bell();
+  // The terminal is smaller than 80x24: appends a clear screen and a short notice that fits in
+  // cols x rows, and invalidates. Appends nothing when that notice is already shown and no bell
+  // is pending (a pending bell rings here).
+  void paintNotice(int cols, int rows, std::string& out);
+
+ private:
+  // The terminal's current pen; -1 is the default colour (after SGR 0).
+  struct Pen {
+    int fg = -1;
+    int bg = -1;
+    bool blink = false;
+    friend bool operator==(const Pen&, const Pen&) = default;
+  };
+  struct Position {
+    int x = 0;  // 0: unknown (pending wrap after column 80, or after a clear)
+    int y = 0;
+    friend bool operator==(const Position&, const Position&) = default;
+  };
+
+  bool changed(const Video& video, int visibleRows, Position cursor) const;
+  void sendCell(int x, int y, Cell cell, std::string& out);
+  void moveTo(Position to, std::string& out);
+  void setPen(std::uint8_t attr, std::string& out);
+  void appendColor(bool background, int vgaIndex, std::string& out) const;
+
+  ColorMode mode_;
+  std::array<Cell, kColumns * kRows> shown_{};  // what the terminal shows, when frameKnown_
+  bool frameKnown_ = false;
+  int shownRows_ = 0;
+  Position shownCursor_;
+  Position termCursor_;
+  Pen pen_;
+  bool bellPending_ = false;
+  int noticeCols_ = 0;  // size of the notice on the terminal, 0 when none
+  int noticeRows_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,391 @@
+#include "pc/painter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "pc/glyphs.hpp"
+#include "support/vterm_screen.hpp"
+
+namespace {
+
+using pc::Cell;
+using pc::ColorMode;
+using pc::Painter;
+using pc::Video;
+using testsupport::VtermScreen;
+
+constexpr std::string_view kBegin = "\x1b[?2026h";
+constexpr std::string_view kEnd = "\x1b[?2026l";
+constexpr std::string_view kNoAutowrap = "\x1b[?7l";
+
+const char* nameOf(ColorMode mode) {
+  switch (mode) {
+    case ColorMode::kTrueColor:
+      return "truecolor";
+    case ColorMode::k256:
+      return "256";
+    case ColorMode::k16:
+      return "16";
+  }
+  return "?";
+}
+
+bool near(testsupport::Rgb got, pc::Rgb want, int slack) {
+  return std::abs(got.r - want.r) <= slack && std::abs(got.g - want.g) <= slack &&
+         std::abs(got.b - want.b) <= slack;
+}
+
+// Every byte value and every attribute (blink included), attributes changing every 3 cells.
+Video variedVideo() {
+  Video v;
+  for (int i = 0; i < pc::kColumns * pc::kRows; ++i) {
+    v.cells[i] = Cell{static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i / 3 * 7 + 1)};
+  }
+  v.cursorX = 17;
+  v.cursorY = 9;
+  return v;
+}
+
+// How one terminal cell differs from the video cell, or "" when it shows it.
+std::string mismatch(const VtermScreen& s, int x, int y, Cell cell, ColorMode mode) {
+  std::ostringstream why;
+  char32_t glyph = cell.ch == 0 ? U' ' : pc::glyphOf(cell.ch);
+  if (s.glyph(x, y) != glyph) why << " glyph U+" << std::hex << int(s.glyph(x, y)) << std::dec;
+  int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
+  int fgIndex = s.fgIndex(x, y), bgIndex = s.bgIndex(x, y);
+  bool indexOk = false;
+  switch (mode) {
+    case ColorMode::kTrueColor:
+      indexOk = fgIndex == -1 && bgIndex == -1;
+      break;
+    case ColorMode::k256:
+      indexOk = fgIndex == pc::nearest256(fg) && bgIndex == pc::nearest256(bg);
+      break;
+    case ColorMode::k16:
+      indexOk = fgIndex >= 0 && fgIndex < 16 && bgIndex >= 0 && bgIndex < 8;
+      break;
+  }
+  if (!indexOk) why << " colour indexes " << fgIndex << "/" << bgIndex;
+  // The 256 colours are near the VGA ones; the other modes give them exactly.
+  int slack = mode == ColorMode::k256 ? 10 : 0;
+  if (!near(s.fg(x, y), pc::vgaColor(fg), slack) || !near(s.bg(x, y), pc::vgaColor(bg), slack)) {
+    why << " colours " << testsupport::toString(s.fg(x, y)) << " on "
+        << testsupport::toString(s.bg(x, y));
+  }
+  if (s.blink(x, y) != ((cell.attr & 0x80) != 0)) why << " blink " << s.blink(x, y);
+  if (s.bold(x, y)) why << " bold";
+  return why.str();
+}
+
+// The terminal shows rows 1..rows of the video, cell for cell, and its cursor.
+testing::AssertionResult shows(const VtermScreen& s, const Video& v, ColorMode mode, int rows) {
+  testing::AssertionResult result = testing::AssertionFailure();
+  int bad = 0;
+  for (int y = 1; y <= rows; ++y) {
+    for (int x = 1; x <= pc::kColumns; ++x) {
+      std::string why = mismatch(s, x, y, v.at(x, y), mode);
+      if (why.empty()) continue;
+      if (++bad <= 5) {
+        result << "cell " << x << "," << y << " (byte " << int(v.at(x, y).ch) << " attr "
+               << int(v.at(x, y).attr) << "):" << why << "\n";
+      }
+    }
+  }
+  if (s.cursorCol() != v.cursorX || s.cursorRow() != v.cursorY) {
+    ++bad;
+    result << "cursor at " << s.cursorCol() << "," << s.cursorRow() << "\n";
+  }
+  if (s.linesScrolledOff() != 0) {
+    ++bad;
+    result << s.linesScrolledOff() << " lines scrolled off\n";
+  }
+  return bad == 0 ? testing::AssertionSuccess() : (result << bad << " mismatches");
+}
+
+int count(std::string_view text, std::string_view part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct ModeCase {
+  ColorMode mode;
+  bool autowrap;  // off: a character after column 80 would overwrite it instead of wrapping
+};
+std::string label(ModeCase c) {
+  return std::string(nameOf(c.mode)) + (c.autowrap ? "" : ", no autowrap");
+}
+const ModeCase kModes[] = {
+    {ColorMode::kTrueColor, true},  {ColorMode::k256, true},  {ColorMode::k16, true},
+    {ColorMode::kTrueColor, false}, {ColorMode::k256, false}, {ColorMode::k16, false},
+};
+
+TEST(Painter, FirstPaintShowsEveryCellInEachColourMode) {
+  for (const ModeCase& c : kModes) {
+    SCOPED_TRACE(label(c));
+    VtermScreen screen;
+    if (!c.autowrap) screen.feed(kNoAutowrap);
+    Painter painter(c.mode);
+    Video video = variedVideo();
+    std::string out;
+    painter.paint(video, 25, out);
+
+    EXPECT_EQ(out.rfind(std::string(kBegin) + "\x1b[0m\x1b[2J", 0), 0u);
+    EXPECT_EQ(out.substr(out.size() - kEnd.size() - 7), "\x1b[9;17H" + std::string(kEnd));
+    EXPECT_EQ(count(out, "2026"), 2);
+    // Fed in small pieces, so sequences and the frame marker arrive split.
+    int frames = 0;
+    for (std::size_t at = 0; at < out.size(); at += 7) {
+      frames += screen.feedFrames(std::string_view(out).substr(at, 7),
+                                  [&](int) { EXPECT_TRUE(shows(screen, video, c.mode, 25)); });
+    }
+    EXPECT_EQ(frames, 1);
+  }
+}
+
+TEST(Painter, BlankScreenNeedsOneColourCodeAndARowMoveEach) {
+  Painter painter(ColorMode::kTrueColor);
+  Video video;
+  std::string out;
+  painter.paint(video, 25, out);
+  EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
+  EXPECT_LE(out.size(), 2000u + 25 * 7 + 60);
+}
+
+// Later paints, fed after the first, keep the terminal showing the video and stay small.
+TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
+  struct Step {
+    const char* what;
+    std::function<void(Video&)> change;
+    std::size_t maxBytes;
+  };
+  const Step steps[] = {
+      {"nothing", [](Video&) {}, 0},
+      {"cursor only", [](Video& v) { v.cursorX = 7, v.cursorY = 5; }, 22},
+      {"one cell in a new colour",
+       [](Video& v) {
+         v.at(40, 12) = {'x', 0x1E};
+       },
+       72},
+      {"typed at the cursor in the pen's colour",
+       [](Video& v) {
+         v.at(7, 5) = {0xF5, 0x1E};
+         v.cursorX = 8;
+       },
+       30},
+      {"one cell elsewhere in the pen's colour",
+       [](Video& v) {
+         v.at(3, 20) = {'y', 0x1E};
+       },
+       40},
+      {"the ends of rows, blink, the last cell",
+       [](Video& v) {
+         v.at(80, 5) = {'a', 0x9C};
+         v.at(1, 6) = {'b', 0x9C};
+         v.at(80, 25) = {0xDB, 0x47};
+         v.at(2, 6) = {0x00, 0x1C};
+       },
+       200},
+      {"a whole row",
+       [](Video& v) {
+         for (int x = 1; x <= 80; ++x) v.at(x, 14) = {'=', 0x70};
+       },
+       300},
+  };
+  for (ModeCase c : kModes) {
+    VtermScreen screen;
+    if (!c.autowrap) screen.feed(kNoAutowrap);
+    Painter painter(c.mode);
+    Video video = variedVideo();
+    std::string out;
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(label(c) + ": " + step.what);
+      step.change(video);
+      out.clear();
+      painter.paint(video, 25, out);
+      EXPECT_LE(out.size(), step.maxBytes) << testing::PrintToString(out);
+      if (step.maxBytes == 0) continue;
+      EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
+      EXPECT_TRUE(shows(screen, video, c.mode, 25));
+    }
+  }
+}
+
+TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
+  Painter painter(ColorMode::k16);
+  Video video;
+  std::string out;
+  painter.paint(video, 25, out);
+  video.cursorX = 80;
+  video.cursorY = 25;
+  out.clear();
+  painter.paint(video, 25, out);
+  EXPECT_EQ(out, std::string(kBegin) + "\x1b[25;80H" + std::string(kEnd));
+}
+
+TEST(Painter, WithTwentyFourRowsTheLastRowIsNeverSent) {
+  Video video = variedVideo();
+  Painter painter(ColorMode::k256);
+  VtermScreen small(24, 80);
+  VtermScreen tall(25, 80);
+  std::string out;
+  painter.paint(video, 24, out);
+  small.feed(out);
+  tall.feed(out);
+  EXPECT_TRUE(shows(small, video, ColorMode::k256, 24));  // row 24, column 80 did not scroll
+  for (int x = 1; x <= 80; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(tall.glyph(x, 25), U' ');
+    EXPECT_EQ(tall.bgIndex(x, 25), -2);
+  }
+
+  video.at(5, 25) = {'z', 0x4F};
+  out.clear();
+  painter.paint(video, 24, out);
+  EXPECT_EQ(out, "");
+
+  // The terminal grew a row: everything goes again, row 25 included.
+  out.clear();
+  painter.paint(video, 25, out);
+  tall.feed(out);
+  EXPECT_TRUE(shows(tall, video, ColorMode::k256, 25));
+}
+
+TEST(Painter, BellRingsOnceInTheNextPaint) {
+  Painter painter(ColorMode::k16);
+  VtermScreen screen;
+  Video video;
+  std::string out;
+  painter.paint(video, 25, out);
+  screen.feed(out);
+
+  painter.bell();
+  out.clear();
+  painter.paint(video, 25, out);
+  EXPECT_EQ(out, std::string(kBegin) + "\a\x1b[H" + std::string(kEnd));
+  screen.feed(out);
+  EXPECT_EQ(screen.bells(), 1);
+
+  out.clear();
+  painter.paint(video, 25, out);
+  EXPECT_EQ(out, "");
+
+  painter.bell();
+  painter.bell();
+  video.at(3, 3) = {'!', 0x07};
+  out.clear();
+  painter.paint(video, 25, out);
+  screen.feed(out);
+  EXPECT_EQ(screen.bells(), 2);
+  EXPECT_LT(out.find("!"), out.find('\a'));  // cells first, then the bell, then the cursor
+  EXPECT_LT(out.find('\a'), out.find("\x1b[H"));
+}
+
+TEST(Painter, InvalidateRepaintsOverGarbage) {
+  for (ModeCase c : kModes) {
+    SCOPED_TRACE(label(c));
+    VtermScreen screen(30, 100);  // larger than the PC screen: the rest must be blank
+    if (!c.autowrap) screen.feed(kNoAutowrap);
+    Painter painter(c.mode);
+    Video video = variedVideo();
+    std::string out;
+    painter.paint(video, 25, out);
+    screen.feed(out);
+
+    std::string garbage = "\x1b[1;4;5;41;33m";
+    for (int i = 0; i < 40; ++i) garbage += "\x1b[" + std::to_string(i % 30 + 1) + ";3Hgarbage ###";
+    screen.feed(garbage);
+    video.at(1, 1) = {'Q', 0x2A};
+    painter.invalidate();
+    out.clear();
+    painter.paint(video, 25, out);
+    EXPECT_EQ(out.rfind(std::string(kBegin) + "\x1b[0m\x1b[2J", 0), 0u);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, video, c.mode, 25));
+    for (int y = 1; y <= 30; ++y) {
+      for (int x = y > 25 ? 1 : 81; x <= 100; ++x) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        ASSERT_EQ(screen.glyph(x, y), U' ');
+        ASSERT_EQ(screen.bgIndex(x, y), -2);
+        ASSERT_FALSE(screen.blink(x, y));
+      }
+    }
+  }
+}
+
+// Whitespace runs as one space: the notice as read, whatever its line breaks.
+std::string words(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == ' ' || ch == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += ch;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+TEST(Painter, NoticeFitsTheSmallTerminal) {
+  struct Case {
+    int cols, rows;
+    const char* reads;
+  } cases[] = {
+      {79, 24, "VARMOTIS needs a terminal of at least 80x24; this one is 79x24."},
+      {60, 20, "VARMOTIS needs a terminal of at least 80x24; this one is 60x20."},
+      {80, 10, "VARMOTIS needs a terminal of at least 80x24; this one is 80x10."},
+      {20, 3, "VARMOTIS needs 80x24, not 20x3."},
+      {12, 2, "Needs 80x24."},
+      {5, 1, "80x24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    VtermScreen screen(c.rows, c.cols);
+    // Without autowrap a line longer than the terminal would lose its end.
+    screen.feed(std::string(kNoAutowrap) + "\x1b[44mold contents");
+    Painter painter(ColorMode::kTrueColor);
+    std::string out;
+    painter.paintNotice(c.cols, c.rows, out);
+    EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
+    EXPECT_EQ(words(screen.text()), c.reads);
+    EXPECT_EQ(screen.linesScrolledOff(), 0);
+    EXPECT_EQ(screen.bgIndex(c.cols, c.rows), -2);
+
+    out.clear();
+    painter.paintNotice(c.cols, c.rows, out);
+    EXPECT_EQ(out, "") << "the same notice again";
+  }
+}
+
+TEST(Painter, NoticeInvalidatesAndRingsAPendingBell) {
+  Painter painter(ColorMode::k16);
+  Video video;
+  std::string out;
+  painter.paint(video, 24, out);
+  painter.bell();
+  out.clear();
+  painter.paintNotice(60, 20, out);
+  EXPECT_EQ(count(out, "\a"), 1);
+
+  out.clear();
+  painter.paintNotice(70, 20, out);  // resized again, still too small
+  EXPECT_EQ(count(out, "\a"), 0);
+  EXPECT_NE(out.find("70x20"), std::string::npos);
+
+  out.clear();
+  painter.paint(video, 24, out);
+  VtermScreen screen(24, 80);
+  screen.feed("leftover notice");
+  screen.feed(out);
+  EXPECT_EQ(out.rfind(std::string(kBegin) + "\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_TRUE(shows(screen, video, ColorMode::k16, 24));
+}
+
+}  // namespace
