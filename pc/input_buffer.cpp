@@ -1,0 +1,34 @@
+#include "pc/input_buffer.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace pc {
+
+InputBuffer::InputBuffer(Refill refill) : refill_(std::move(refill)) {}
+
+int InputBuffer::peek(std::size_t ahead) {
+  while (buffered() <= ahead) {
+    std::string more;
+    if (!refill_(more)) return -1;
+    bytes_ += more;
+  }
+  return static_cast<unsigned char>(bytes_[head_ + ahead]);
+}
+
+void InputBuffer::consume(std::size_t n) {
+  head_ += std::min(n, buffered());
+  // Drop the consumed front once it outweighs the rest: amortised O(1) per byte.
+  if (head_ > bytes_.size() / 2) {
+    bytes_.erase(0, head_);
+    head_ = 0;
+  }
+}
+
+int InputBuffer::get() {
+  int byte = peek();
+  if (byte >= 0) consume(1);
+  return byte;
+}
+
+}  // namespace pc

@@ -1,0 +1,235 @@
+#include "pc/keys.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "pc/glyphs.hpp"
+
+namespace pc {
+
+bool TypeAhead::push(std::uint8_t code) {
+  if (count_ == kCapacity) return false;
+  ring_[(head_ + count_++) % kCapacity] = code;
+  return true;
+}
+
+bool TypeAhead::pushExtended(std::uint8_t scanCode) {
+  if (kCapacity - count_ < 2) return false;
+  push(0);
+  push(scanCode);
+  return true;
+}
+
+std::uint8_t TypeAhead::pop() {
+  std::uint8_t code = ring_[head_];
+  head_ = (head_ + 1) % kCapacity;
+  --count_;
+  return code;
+}
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// What the bytes at the front of the input are.
+struct Decoded {
+  enum class Kind { kKey, kExtended, kNothing, kNeedMore } kind;
+  std::uint8_t code = 0;   // the key, or the scan code of an extended key
+  std::size_t length = 0;  // bytes taken
+};
+
+Decoded key(std::uint8_t code, std::size_t length) { return {Decoded::Kind::kKey, code, length}; }
+Decoded extended(std::uint8_t scan, std::size_t length) {
+  return {Decoded::Kind::kExtended, scan, length};
+}
+Decoded nothing(std::size_t length) { return {Decoded::Kind::kNothing, 0, length}; }
+Decoded needMore() { return {Decoded::Kind::kNeedMore}; }
+
+// A key's control sequence, told apart by its final byte or by its number.
+struct Entry {
+  int id;
+  std::uint8_t scan;
+};
+
+// CSI or SS3 ending in a letter (xterm, VTE, rxvt; lower case: rxvt's modified arrows).
+constexpr Entry kLetterKeys[] = {
+    {'A', 0x48}, {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B}, {'H', 0x47}, {'F', 0x4F}, {'P', 0x3B},
+    {'Q', 0x3C}, {'R', 0x3D}, {'S', 0x3E}, {'a', 0x48}, {'b', 0x50}, {'c', 0x4D}, {'d', 0x4B},
+};
+// CSI n ~ (rxvt ends its modified keys in ^, @ or $ instead).
+constexpr Entry kNumberKeys[] = {
+    {1, 0x47},  {2, 0x52},  {3, 0x53},  {4, 0x4F},  {5, 0x49},  {6, 0x51},  {7, 0x47},
+    {8, 0x4F},  {11, 0x3B}, {12, 0x3C}, {13, 0x3D}, {14, 0x3E}, {15, 0x3F}, {17, 0x40},
+    {18, 0x41}, {19, 0x42}, {20, 0x43}, {21, 0x44}, {23, 0x85}, {24, 0x86},
+};
+// The linux console's CSI [ A..E.
+constexpr Entry kLinuxKeys[] = {
+    {'A', 0x3B}, {'B', 0x3C}, {'C', 0x3D}, {'D', 0x3E}, {'E', 0x3F},
+};
+
+std::optional<std::uint8_t> lookUp(std::span<const Entry> table, int id) {
+  for (const Entry& entry : table) {
+    if (entry.id == id) return entry.scan;
+  }
+  return std::nullopt;
+}
+
+constexpr std::uint8_t kEsc = 0x1B;
+bool isParameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+bool isPrintable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+
+// Every key's parameters fit "nnn;mmm": longer ones belong to no key.
+constexpr std::size_t kLongestKeyParameters = 7;
+
+int readNumber(Bytes p, std::size_t& i) {
+  int value = -1;
+  for (; i < p.size() && isDigit(p[i]); ++i) value = (value < 0 ? 0 : value * 10) + (p[i] - '0');
+  return value;
+}
+
+// The key's number of "", "n", "n;m" or ";m" (-1 when none is given); a modifier m
+// makes no other key. nullopt for any other parameters.
+std::optional<int> keyNumber(Bytes p) {
+  if (p.size() > kLongestKeyParameters) return std::nullopt;
+  std::size_t i = 0;
+  const int number = readNumber(p, i);
+  if (i == p.size()) return number;
+  if (p[i++] != ';') return std::nullopt;
+  if (readNumber(p, i) < 0 || i != p.size()) return std::nullopt;
+  return number;
+}
+
+bool isRxvtModifier(std::uint8_t final) { return final == '^' || final == '@' || final == '$'; }
+
+// A complete CSI sequence of `length` bytes without intermediates.
+Decoded csiKey(Bytes parameters, std::uint8_t final, std::size_t length) {
+  const std::optional<int> number = keyNumber(parameters);
+  if (!number) return nothing(length);
+  std::optional<std::uint8_t> scan;
+  if (final == '~' || isRxvtModifier(final)) {
+    scan = lookUp(kNumberKeys, *number);
+  } else if (*number == -1 || *number == 1) {
+    scan = lookUp(kLetterKeys, final);
+  }
+  return scan ? extended(*scan, length) : nothing(length);
+}
+
+// Precondition: b starts with ESC [ [.
+Decoded decodeLinux(Bytes b) {
+  if (b.size() < 4) return needMore();
+  if (!isPrintable(b[3])) return nothing(3);
+  std::optional<std::uint8_t> scan = lookUp(kLinuxKeys, b[3]);
+  return scan ? extended(*scan, 4) : nothing(4);
+}
+
+// Precondition: b starts with ESC [. A byte that breaks the sequence off ends it
+// and is decoded on its own.
+Decoded decodeCsi(Bytes b) {
+  if (b.size() < 3) return needMore();
+  if (b[2] == '[') return decodeLinux(b);
+  std::size_t i = 2;
+  while (i < b.size() && isParameter(b[i])) ++i;
+  Bytes parameters = b.subspan(2, i - 2);
+  // rxvt ends a shifted key in '$' right after its number; elsewhere '$' is an intermediate.
+  const bool justANumber =
+      !parameters.empty() && parameters.size() <= 3 && std::ranges::all_of(parameters, isDigit);
+  if (i < b.size() && b[i] == '$' && justANumber) return csiKey(parameters, '$', i + 1);
+  std::size_t intermediates = i;
+  while (i < b.size() && isIntermediate(b[i])) ++i;
+  if (i == b.size()) return needMore();
+  if (!isFinal(b[i])) return nothing(i);
+  if (i != intermediates) return nothing(i + 1);
+  return csiKey(parameters, b[i], i + 1);
+}
+
+// Precondition: b starts with ESC O.
+Decoded decodeSs3(Bytes b) {
+  if (b.size() < 3) return needMore();
+  if (!isPrintable(b[2])) return nothing(2);
+  std::optional<std::uint8_t> scan = lookUp(kLetterKeys, b[2]);
+  return scan ? extended(*scan, 3) : nothing(3);
+}
+
+Decoded decodeEscape(Bytes b) {
+  if (b.size() < 2) return needMore();
+  if (b[1] == '[') return decodeCsi(b);
+  if (b[1] == 'O') return decodeSs3(b);
+  return key(kEsc, 1);
+}
+
+// A character gives a key only from the upper half of the set: the lower half's
+// glyphs stand for control bytes there, and a pasted note sign must not be Enter.
+Decoded decodeUtf8(Bytes b) {
+  const std::uint8_t lead = b[0];
+  std::size_t length = 0;
+  char32_t cp = 0;
+  std::uint8_t low = 0x80;             // the least the next byte may be; the most is always 0xBF
+  if (lead < 0xC2) return nothing(1);  // a stray continuation, or an overlong lead
+  if (lead < 0xE0) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead < 0xF0) {
+    length = 3;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;  // overlong
+  } else if (lead < 0xF5) {
+    length = 4;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;  // overlong
+  } else {
+    return nothing(1);
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == b.size()) return needMore();
+    if (b[i] < low || b[i] > 0xBF) return nothing(i);
+    cp = cp << 6 | (b[i] & 0x3F);
+    low = 0x80;
+  }
+  int byte = byteOfGlyph(cp);
+  return byte >= 0x80 ? key(static_cast<std::uint8_t>(byte), length) : nothing(length);
+}
+
+// Precondition: !b.empty().
+Decoded decode(Bytes b) {
+  const std::uint8_t c = b[0];
+  if (c == kEsc) return decodeEscape(b);
+  if (c >= 0x80) return decodeUtf8(b);
+  if (c == 0x7F) return key(0x08, 1);       // Backspace
+  if (c == 0x00) return extended(0x03, 1);  // Ctrl-@: the PC's Ctrl-2, never a bare 0
+  return key(c, 1);
+}
+
+void emit(const Decoded& d, TypeAhead& out) {
+  if (d.kind == Decoded::Kind::kKey) out.push(d.code);
+  if (d.kind == Decoded::Kind::kExtended) out.pushExtended(d.code);
+}
+
+// Only a control sequence grows without end, and one this long is no key.
+constexpr std::size_t kLongestHeld = 32;
+
+}  // namespace
+
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TypeAhead& out) {
+  held_.insert(held_.end(), bytes.begin(), bytes.end());
+  Bytes rest(held_);
+  while (!rest.empty()) {
+    Decoded d = decode(rest);
+    if (d.kind == Decoded::Kind::kNeedMore) break;
+    emit(d, out);
+    rest = rest.subspan(d.length);
+  }
+  held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(rest.size()));
+  // Keeping the introducer and the tail bounds the memory; the tail is longer than
+  // any key's parameters, so the sequence stays unknown and ends where it would.
+  if (held_.size() > kLongestHeld) held_.erase(held_.begin() + 2, held_.end() - kLongestHeld / 2);
+}
+
+void KeyDecoder::expire(TypeAhead& out) {
+  if (held_.size() == 1 && held_[0] == kEsc) out.push(kEsc);
+  held_.clear();
+}
+
+}  // namespace pc

@@ -1,0 +1,72 @@
+#include "pc/input_buffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Hands out the chunks in turn; nullopt is an end of input.
+pc::InputBuffer::Refill chunks(std::vector<std::optional<std::string>> list, int* calls) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [list = std::move(list), next, calls](std::string& append) {
+    ++*calls;
+    if (*next == list.size()) return false;
+    const std::optional<std::string>& chunk = list[(*next)++];
+    if (!chunk) return false;
+    append += *chunk;
+    return true;
+  };
+}
+
+TEST(InputBuffer, RefillsOnlyAsFarAsAskedAndAcrossEmptyChunks) {
+  int calls = 0;
+  pc::InputBuffer in(chunks({"ab", "",
+                             "c\xff"
+                             "d"},
+                            &calls));
+  EXPECT_EQ(in.peek(), 'a');
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(in.peek(3), 0xFF);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(in.buffered(), 5u);
+  EXPECT_EQ(in.get(), 'a');
+  in.consume(2);
+  EXPECT_EQ(in.buffered(), 2u);
+  EXPECT_EQ(in.get(), 0xFF);
+  EXPECT_EQ(in.get(), 'd');
+  EXPECT_EQ(in.peek(), -1);
+  EXPECT_EQ(in.buffered(), 0u);
+}
+
+TEST(InputBuffer, EndOfInputIsAskedAgain) {
+  int calls = 0;
+  pc::InputBuffer in(chunks({"1\n", std::nullopt, "2", std::nullopt}, &calls));
+  EXPECT_EQ(in.get(), '1');
+  EXPECT_EQ(in.peek(1), -1);  // past the end: what is there stays
+  EXPECT_EQ(in.get(), '\n');
+  EXPECT_EQ(in.get(), '2');
+  EXPECT_EQ(in.get(), -1);
+  EXPECT_EQ(in.get(), -1);
+  EXPECT_EQ(calls, 5);
+}
+
+TEST(InputBuffer, LongStreamsKeepTheirOrder) {
+  std::vector<std::optional<std::string>> list;
+  std::string all;
+  for (int i = 0; i < 1000; ++i) {
+    std::string chunk(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i % 26));
+    all += chunk;
+    list.emplace_back(chunk);
+  }
+  int calls = 0;
+  pc::InputBuffer in(chunks(list, &calls));
+  std::string read;
+  for (int c = in.get(); c >= 0; c = in.get()) read += static_cast<char>(c);
+  EXPECT_EQ(read, all);
+}
+
+}  // namespace

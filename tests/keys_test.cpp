@@ -1,0 +1,263 @@
+#include "pc/keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Keys = std::vector<int>;
+
+std::span<const std::uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+Keys drain(pc::TypeAhead& queue) {
+  Keys keys;
+  while (!queue.empty()) keys.push_back(queue.pop());
+  return keys;
+}
+
+// Feeds `input` in the given pieces, then lets a held sequence time out.
+Keys decodeInPieces(const std::vector<std::string>& pieces) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  for (const std::string& piece : pieces) decoder.feed(bytesOf(piece), queue);
+  decoder.expire(queue);
+  return drain(queue);
+}
+
+Keys decode(const std::string& input) { return decodeInPieces({input}); }
+
+std::string printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x21 && c <= 0x7E) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+struct Case {
+  std::string input;
+  Keys keys;
+};
+
+const Case kKeyForms[] = {
+    // Plain bytes.
+    {"\r", {0x0D}},
+    {"\n", {0x0A}},
+    {"\x7f", {0x08}},
+    {"\b", {0x08}},
+    {"\t", {0x09}},
+    {"\x04", {0x04}},
+    {"a", {'a'}},
+    {"~", {'~'}},
+    {" 9", {' ', '9'}},
+    {std::string(1, '\0'), {0, 0x03}},
+    // xterm and VTE, normal and application cursor mode.
+    {"\x1b[A", {0, 0x48}},
+    {"\x1b[B", {0, 0x50}},
+    {"\x1b[C", {0, 0x4D}},
+    {"\x1b[D", {0, 0x4B}},
+    {"\x1b[H", {0, 0x47}},
+    {"\x1b[F", {0, 0x4F}},
+    {"\x1bOA", {0, 0x48}},
+    {"\x1bOB", {0, 0x50}},
+    {"\x1bOC", {0, 0x4D}},
+    {"\x1bOD", {0, 0x4B}},
+    {"\x1bOH", {0, 0x47}},
+    {"\x1bOF", {0, 0x4F}},
+    {"\x1bOP", {0, 0x3B}},
+    {"\x1bOQ", {0, 0x3C}},
+    {"\x1bOR", {0, 0x3D}},
+    {"\x1bOS", {0, 0x3E}},
+    // CSI n ~.
+    {"\x1b[1~", {0, 0x47}},
+    {"\x1b[7~", {0, 0x47}},
+    {"\x1b[4~", {0, 0x4F}},
+    {"\x1b[8~", {0, 0x4F}},
+    {"\x1b[2~", {0, 0x52}},
+    {"\x1b[3~", {0, 0x53}},
+    {"\x1b[5~", {0, 0x49}},
+    {"\x1b[6~", {0, 0x51}},
+    {"\x1b[11~", {0, 0x3B}},
+    {"\x1b[12~", {0, 0x3C}},
+    {"\x1b[13~", {0, 0x3D}},
+    {"\x1b[14~", {0, 0x3E}},
+    {"\x1b[15~", {0, 0x3F}},
+    {"\x1b[17~", {0, 0x40}},
+    {"\x1b[18~", {0, 0x41}},
+    {"\x1b[19~", {0, 0x42}},
+    {"\x1b[20~", {0, 0x43}},
+    {"\x1b[21~", {0, 0x44}},
+    {"\x1b[23~", {0, 0x85}},
+    {"\x1b[24~", {0, 0x86}},
+    // The linux console's F1..F5.
+    {"\x1b[[A", {0, 0x3B}},
+    {"\x1b[[B", {0, 0x3C}},
+    {"\x1b[[C", {0, 0x3D}},
+    {"\x1b[[D", {0, 0x3E}},
+    {"\x1b[[E", {0, 0x3F}},
+    // Modified keys are the same key.
+    {"\x1b[1;5A", {0, 0x48}},
+    {"\x1b[1;2D", {0, 0x4B}},
+    {"\x1b[1;3H", {0, 0x47}},
+    {"\x1b[1;2P", {0, 0x3B}},
+    {"\x1b[1;5S", {0, 0x3E}},
+    {"\x1b[5;2~", {0, 0x49}},
+    {"\x1b[3;5~", {0, 0x53}},
+    {"\x1b[24;6~", {0, 0x86}},
+    // rxvt's modified keys.
+    {"\x1b[a", {0, 0x48}},
+    {"\x1b[d", {0, 0x4B}},
+    {"\x1bOb", {0, 0x50}},
+    {"\x1bOc", {0, 0x4D}},
+    {"\x1b[7^", {0, 0x47}},
+    {"\x1b[8$", {0, 0x4F}},
+    {"\x1b[3@", {0, 0x53}},
+    {"\x1b[11^", {0, 0x3B}},
+    // ESC and what follows it.
+    {"\x1b", {0x1B}},
+    {"\x1bx", {0x1B, 'x'}},
+    {"\x1b\r", {0x1B, 0x0D}},
+    {"\x1b\x1b[A", {0x1B, 0, 0x48}},
+    // Unknown or broken sequences are swallowed whole; what follows stays.
+    {"\x1b[?1;2cq", {'q'}},
+    {"\x1b[200~x", {'x'}},
+    {"\x1b[97;5uy", {'y'}},
+    {"\x1b[27;5;13~z", {'z'}},
+    {"\x1b[1;2;3A1", {'1'}},
+    {"\x1b[9~2", {'2'}},
+    {"\x1b[1 q3", {'3'}},
+    {"\x1b[ A3", {'3'}},
+    {"\x1b[?2026;2$y4", {'4'}},
+    {"\x1b[1;5$5", {'5'}},
+    {"\x1b[[Z6", {'6'}},
+    {"\x1bOZ7", {'7'}},
+    {"\x1bOx8", {'8'}},
+    {"\x1b[E9", {'9'}},
+    {"\x1b[1\rw", {0x0D, 'w'}},
+    {"\x1b[1 2A", {'2', 'A'}},
+    {"\x1bO\r", {0x0D}},
+    {"\x1b[[\t", {0x09}},
+    {"\x1b[" + std::string(1000, '1') + "~k", {'k'}},
+    {"\x1b[" + std::string(1000, ';') + "$5~k", {'5', '~', 'k'}},
+    {"\x1b[?" + std::string(40, '1') + "$yk", {'k'}},
+    {"\x1b[" + std::string(40, '1') + "$yk", {'k'}},
+    // UTF-8.
+    {"\xdb\xb1", {0x81}},          // Persian digit one
+    {"\xe2\x95\x90", {0xCD}},      // double horizontal
+    {"\xd8\xa8z", {'z'}},          // Arabic beh: not in the set
+    {"\xe2\x99\xaaz", {'z'}},      // the note sign of 0x0D: no Enter
+    {"\xf0\x9f\x98\x80z", {'z'}},  // emoji
+    {"\xdb"
+     "a",
+     {'a'}},  // lead without continuation
+    {"\xe2\x95"
+     "\xdb\xb1",
+     {0x81}},                          // broken three-byte, then a character
+    {"\xb1z", {'z'}},                  // stray continuation
+    {"\xc1\x81z", {'z'}},              // overlong 'A'
+    {"\xe0\x9b\xb1z", {'z'}},          // overlong Persian one
+    {"\xf0\x80\x9b\xb1z", {'z'}},      // overlong Persian one
+    {"\xed\xa0\x80z", {'z'}},          // surrogate
+    {"\xf4\x90\x80\x80z", {'z'}},      // past U+10FFFF
+    {"\xf8\x88\x80\x80\x80z", {'z'}},  // five-byte form
+    {"\xfe\xff"
+     "\xdb\xb1",
+     {0x81}},
+};
+
+TEST(KeyDecoder, EveryFormGivesItsKey) {
+  for (const Case& c : kKeyForms) {
+    SCOPED_TRACE(printable(c.input));
+    EXPECT_EQ(decode(c.input), c.keys);
+  }
+}
+
+TEST(KeyDecoder, SplitAnywhereDecodesAsWhole) {
+  for (const Case& c : kKeyForms) {
+    for (std::size_t split = 1; split < c.input.size(); ++split) {
+      SCOPED_TRACE(printable(c.input) + " split at " + std::to_string(split));
+      EXPECT_EQ(decodeInPieces({c.input.substr(0, split), c.input.substr(split)}), c.keys);
+    }
+    std::vector<std::string> singles;
+    for (char b : c.input) singles.emplace_back(1, b);
+    SCOPED_TRACE(printable(c.input) + " byte by byte");
+    EXPECT_EQ(decodeInPieces(singles), c.keys);
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  decoder.feed(bytesOf("a\x1b"), queue);
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_EQ(drain(queue), Keys{'a'});
+  decoder.expire(queue);
+  EXPECT_FALSE(decoder.pending());
+  EXPECT_EQ(drain(queue), Keys{0x1B});
+  decoder.expire(queue);
+  EXPECT_TRUE(queue.empty());
+}
+
+TEST(KeyDecoder, TimeoutDropsOtherPartialSequences) {
+  for (std::string partial : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xdb", "\xf0\x9f\x98"}) {
+    SCOPED_TRACE(printable(partial));
+    pc::KeyDecoder decoder;
+    pc::TypeAhead queue;
+    decoder.feed(bytesOf(partial), queue);
+    EXPECT_TRUE(decoder.pending());
+    decoder.expire(queue);
+    EXPECT_FALSE(decoder.pending());
+    decoder.feed(bytesOf("A"), queue);
+    EXPECT_EQ(drain(queue), Keys{'A'});
+  }
+}
+
+TEST(TypeAhead, KeepsOrderAcrossTheRingEnd) {
+  pc::TypeAhead queue;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(queue.push(static_cast<std::uint8_t>(i)));
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(queue.pop(), i);
+  }
+  EXPECT_TRUE(queue.empty());
+}
+
+TEST(TypeAhead, FullQueueDropsKeysAndNeverHalfAKey) {
+  pc::TypeAhead queue;
+  for (std::size_t i = 0; i + 1 < pc::TypeAhead::kCapacity; ++i) ASSERT_TRUE(queue.push('x'));
+  EXPECT_FALSE(queue.pushExtended(0x48));
+  EXPECT_EQ(queue.size(), pc::TypeAhead::kCapacity - 1);
+  EXPECT_TRUE(queue.push('y'));
+  EXPECT_FALSE(queue.push('z'));
+  EXPECT_EQ(queue.size(), pc::TypeAhead::kCapacity);
+  queue.pop();
+  queue.pop();
+  EXPECT_TRUE(queue.pushExtended(0x50));
+  Keys keys = drain(queue);
+  EXPECT_EQ(keys.size(), pc::TypeAhead::kCapacity);
+  EXPECT_EQ(Keys(keys.end() - 3, keys.end()), (Keys{'y', 0, 0x50}));
+  queue.push('q');
+  queue.clear();
+  EXPECT_TRUE(queue.empty());
+}
+
+TEST(KeyDecoder, KeysBeyondAFullQueueAreDropped) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  decoder.feed(bytesOf(std::string(pc::TypeAhead::kCapacity - 1, 'x') + "\x1b[Ay"), queue);
+  Keys keys = drain(queue);
+  EXPECT_EQ(keys.size(), pc::TypeAhead::kCapacity);
+  EXPECT_EQ(keys.back(), 'y');
+}
+
+}  // namespace
