@@ -10,7 +10,10 @@ InputBuffer::InputBuffer(Refill refill) : refill_(std::move(refill)) {}
 int InputBuffer::peek(std::size_t ahead) {
   while (buffered() <= ahead) {
     std::string more;
-    if (!refill_(more)) return -1;
+    if (ended_ || !refill_(more)) {
+      ended_ = true;
+      return -1;
+    }
     bytes_ += more;
   }
   return static_cast<unsigned char>(bytes_[head_ + ahead]);

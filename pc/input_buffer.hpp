@@ -10,7 +10,8 @@ namespace pc {
 class InputBuffer {
  public:
   // Appends more bytes, blocking as it must; false at the end of input. The end
-  // is not final: a terminal gives more lines after Ctrl-D, so it is asked again.
+  // is final: once it has come, nothing asks again, so a reader that peeks twice
+  // at the end does not wait for a second one.
   using Refill = std::function<bool(std::string& append)>;
 
   explicit InputBuffer(Refill refill);
@@ -26,6 +27,7 @@ class InputBuffer {
   Refill refill_;
   std::string bytes_;
   std::size_t head_ = 0;  // bytes_ before it are consumed
+  bool ended_ = false;
 };
 
 }  // namespace pc

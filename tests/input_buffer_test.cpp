@@ -42,16 +42,15 @@ TEST(InputBuffer, RefillsOnlyAsFarAsAskedAndAcrossEmptyChunks) {
   EXPECT_EQ(in.buffered(), 0u);
 }
 
-TEST(InputBuffer, EndOfInputIsAskedAgain) {
+TEST(InputBuffer, EndOfInputIsFinal) {
   int calls = 0;
-  pc::InputBuffer in(chunks({"1\n", std::nullopt, "2", std::nullopt}, &calls));
+  pc::InputBuffer in(chunks({"1\n", std::nullopt, "2"}, &calls));
   EXPECT_EQ(in.get(), '1');
   EXPECT_EQ(in.peek(1), -1);  // past the end: what is there stays
   EXPECT_EQ(in.get(), '\n');
-  EXPECT_EQ(in.get(), '2');
   EXPECT_EQ(in.get(), -1);
-  EXPECT_EQ(in.get(), -1);
-  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(in.peek(), -1);
+  EXPECT_EQ(calls, 2) << "a reader peeking twice at the end must not wait for a second end";
 }
 
 TEST(InputBuffer, LongStreamsKeepTheirOrder) {

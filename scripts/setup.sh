@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs what VARMOTIS needs on Debian or Ubuntu (only the packages that are
+# missing, through sudo when not root) and builds it with CMake into build/.
+#   sh scripts/setup.sh          the program
+#   sh scripts/setup.sh --tests  the program, its tests and benchmarks
+set -eu
+
+cd "$(dirname "$0")/.."
+
+# g++, cmake, make, pkg-config: the build. portaudio19-dev, libasound2-dev: the
+# speaker's sound output.
+packages="g++ cmake make pkg-config portaudio19-dev libasound2-dev"
+tests=OFF
+if [ "${1:-}" = "--tests" ]; then
+  # libgtest-dev: unit tests; libvterm-dev: the terminal emulator that reads the
+  # screens in tests; clang: libFuzzer; libbenchmark-dev, libncurses-dev: benchmarks.
+  packages="$packages libgtest-dev libvterm-dev clang libbenchmark-dev libncurses-dev"
+  tests=ON
+fi
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing:$missing"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOTIS_TESTS=$tests >/dev/null
+cmake --build build -j "$jobs"

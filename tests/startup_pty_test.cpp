@@ -1,0 +1,140 @@
+// The real program on a pseudo-terminal: start-up, the intro screen and the way out.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "flow/intro_texts.hpp"
+#include "support/expected_screen.hpp"
+#include "support/pty_process.hpp"
+#include "support/vterm_screen.hpp"
+
+namespace {
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+ExpectedScreen introScreen() {
+  ExpectedScreen s(0x07);
+  s.box(12, 9, 68, 16, kDoubleFrame, 0x1F).shadow(12, 9, 68, 16);
+  using namespace varmotis;
+  s.text(13, 11, kIntroLine1, 0x1F).text(13, 12, kIntroLine2, 0x1F);
+  s.text(13, 13, kIntroLine3, 0x1F).text(13, 14, kIntroLine4, 0x1F);
+  return s;
+}
+
+TEST(Startup, WithoutTheDriverPrintsTwoLinesAndLeavesTheTerminalAlone) {
+  Sandbox dir(false);
+  // A driver elsewhere on the search path does not count.
+  Sandbox elsewhere(true);
+  PtyOptions options{.cwd = dir.path(), .stdout_to_pipe = true};
+  options.env.push_back("PATH=" + elsewhere.path() + ":/usr/bin:/bin");
+  PtyProcess program(options);
+  termios before = program.modes();
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_EQ(program.stdoutText(),
+            "VEGAF.COM not found !\ncopy VEGAF.COM to current directory , then try again.\n");
+  EXPECT_EQ(program.output(), "") << "no byte may reach the terminal";
+  EXPECT_EQ(program.stderrText(), "");
+  EXPECT_TRUE(sameModes(before, program.modes()));
+}
+
+TEST(Startup, AnUnreadableDriverFileIsRefusedToo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  Sandbox dir(true);
+  std::filesystem::permissions(dir.path() + "/vegaf.com", std::filesystem::perms::none);
+  PtyProcess program({.cwd = dir.path(), .stdout_to_pipe = true});
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+}
+
+TEST(Startup, TheDriverRunsFromTheCurrentDirectoryBeforeTheScreenIsTouched) {
+  Sandbox dir(false);
+  {
+    std::ofstream driver(dir.path() + "/vegaf.com");
+    // Records that it ran, and what the terminal's modes were meanwhile.
+    driver << "#!/bin/sh\nstty -a </dev/tty > ran\nexit 3\n";
+  }
+  std::filesystem::permissions(dir.path() + "/vegaf.com", std::filesystem::perms::owner_all);
+  PtyProcess program({.cwd = dir.path()});
+  ASSERT_TRUE(program.waitFrames(1));
+  std::ifstream ran(dir.path() + "/ran");
+  std::string modes((std::istreambuf_iterator<char>(ran)), {});
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << "the driver saw a raw terminal";
+  EXPECT_NE(modes.find(" echo"), std::string::npos);
+  program.send("x\x04");  // the intro's key; end of input at the height prompt
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << "the driver's own status is ignored";
+}
+
+TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path()});
+  termios before = program.modes();
+  ASSERT_TRUE(program.waitFrames(1));
+  auto shown = std::chrono::steady_clock::now();
+  program.send("k");  // typed during the pause: kept, read when the pause is over
+
+  VtermScreen screen;
+  screen.feed("shell prompt$ ");  // what the terminal showed before
+  screen.feed(program.output());
+  EXPECT_TRUE(screen.altScreen());
+  EXPECT_TRUE(screenMatches(screen, introScreen()));
+  EXPECT_EQ(screen.cursorCol(), 68);
+  EXPECT_EQ(screen.cursorRow(), 14);
+  EXPECT_TRUE(screen.cursorVisible());
+
+  // The next frame is the measurement cycle's brown screen, not before two seconds.
+  std::size_t seen = program.frames();
+  ASSERT_TRUE(program.waitFrames(seen + 1, 5s));
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, 1900ms);
+
+  program.send("\x04");  // Ctrl-D at the height prompt: end of input, leave
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(sameModes(before, program.modes())) << "the terminal's modes come back";
+  EXPECT_EQ(program.stderrText(), "");
+
+  VtermScreen after;
+  after.feed("shell prompt$ ");
+  std::string out = program.output();
+  // The last frame before leaving: blank, light grey on black, cursor top left.
+  after.feedFrames(out, [&](int) {});
+  EXPECT_FALSE(after.altScreen()) << "the normal screen is back";
+  EXPECT_EQ(after.rowText(1).substr(0, 14), "shell prompt$ ");
+}
+
+TEST(Startup, TheLastFrameIsBlankLightGreyWithTheCursorHome) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path()});
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("k");
+  ASSERT_TRUE(program.waitFrames(2, 5s));
+  program.send("\x04");
+  ASSERT_TRUE(program.wait());
+  const std::string& out = program.output();
+  auto last = out.rfind(kFrameEnd);
+  ASSERT_NE(last, std::string::npos);
+  VtermScreen screen;
+  screen.feed(out.substr(0, last + kFrameEnd.size()));
+  EXPECT_TRUE(screenMatches(screen, ExpectedScreen(0x07)));
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.cursorRow(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// Runs the real program on a pseudo-terminal, as a user's terminal would: the
+// pty is its controlling terminal; standard input, output and error can each be
+// the pty, a pipe, a file or nothing.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+
+// A fresh directory that holds the driver stand-in (or not), removed afterwards.
+class Sandbox {
+ public:
+  explicit Sandbox(bool with_driver = true);
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct PtyOptions {
+  std::string cwd{};
+  int rows = 25;
+  int cols = 80;
+  std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
+  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile } stdin_kind = Stdin::kPty;
+  std::string stdin_data{};  // for kPipe (written, then closed) and kFile
+  bool stdout_to_pipe = false;
+  bool stderr_to_pipe = true;   // nothing may ever appear there
+  bool controlling_tty = true;  // false: the program runs with no terminal at all
+  std::string binary{};         // defaults to the program under test
+};
+
+class PtyProcess {
+ public:
+  explicit PtyProcess(const PtyOptions& options);
+  ~PtyProcess();
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  void send(std::string_view bytes);
+  // Reads the terminal until `done(output)` holds or the time runs out.
+  bool readUntil(const std::function<bool(const std::string&)>& done,
+                 std::chrono::milliseconds timeout = 10s);
+  // Reads until the program has painted `count` frames in all.
+  bool waitFrames(std::size_t count, std::chrono::milliseconds timeout = 10s);
+  std::size_t frames() const;
+  // Waits for the end, reading the terminal meanwhile; the wait status, or none.
+  std::optional<int> wait(std::chrono::milliseconds timeout = 20s);
+  void signal(int sig);
+  void resize(int rows, int cols);
+
+  const std::string& output() const { return output_; }  // all the terminal got
+  std::string stdoutText();
+  std::string stderrText();
+  termios modes() const;  // the terminal's modes as they stand now
+  pid_t pid() const { return pid_; }
+
+ private:
+  void pump(std::chrono::milliseconds timeout);
+  static std::string drain(int& fd);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
+  std::string output_;
+  std::string stdout_;
+  std::string stderr_;
+  std::optional<int> status_;
+};
+
+// Frames of a paint stream end with this sequence.
+inline constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+
+}  // namespace testsupport
