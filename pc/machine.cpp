@@ -112,8 +112,7 @@ void Machine::checkSize() {
     painter_.paintNotice(size.columns, size.rows, out_);
     send(out_);
   } else {
-    painter_.invalidate();
-    paint();
+    painter_.invalidate();  // the next wait repaints everything
   }
 }
 

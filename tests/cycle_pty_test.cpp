@@ -1,0 +1,220 @@
+// The measurement cycle, run by the real program on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <thread>
+
+#include "flow/cycle_texts.hpp"
+#include "flow/evaluate.hpp"
+#include "pc/glyphs.hpp"
+#include "support/expected_screen.hpp"
+#include "support/live_screen.hpp"
+#include "support/pty_process.hpp"
+
+namespace {
+
+using namespace testsupport;
+using namespace varmotis;
+
+bool atHeightPrompt(const VtermScreen& s) { return showsBytes(s, 33, 12, kHeightPrompt); }
+bool atWeightPrompt(const VtermScreen& s) {
+  return showsBytes(s, 30, 12, kWeightPrompt) && s.cursorRow() == 12;
+}
+bool atResult(const VtermScreen& s) {
+  return s.cursorRow() == 14 && s.glyph(s.cursorCol() - 1, 14) == pc::glyphOf(0xA1);
+}
+// The typing cells left of the prompt are blank again: the box was drawn afresh.
+bool freshBox(const VtermScreen& s, int from, int to) {
+  for (int x = from; x <= to; ++x)
+    if (s.glyph(x, 12) != U' ') return false;
+  return true;
+}
+
+struct Session {
+  Sandbox dir;
+  PtyProcess program{{.cwd = dir.path()}};
+  LiveScreen live{program};
+
+  void toHeightPrompt() {
+    ASSERT_TRUE(program.waitFrames(1));
+    program.send("k");
+    ASSERT_TRUE(live.waitFor(atHeightPrompt));
+  }
+  void type(std::string_view keys) { program.send(keys); }
+  int exitStatus() {
+    auto status = program.wait();
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+  }
+};
+
+ExpectedScreen resultScreen(float l, float w, int x1, int x2, int labels) {
+  std::int16_t index, category;
+  char msg1[200], msg2[200], msg3[200];
+  evaluate(l, w, index, category, msg1, msg2, msg3);
+  ExpectedScreen s(0x64);
+  s.box(5, 3, 74, 5, kDoubleFrame, 0x1F).shadow(5, 3, 74, 5).text(6, 4, kBanner, 0x1F);
+  s.box(x1, 9, x2, 13, "\xC9\xCD\xBB\xBA \xBA\xC7\xC4\xB6", 0x70);
+  s.box(x1, 13, x2, 15, "\xC7\xC4\xB6\xBA \xBA\xC8\xCD\xBC", 0x70).shadow(x1, 9, x2, 15);
+  s.text(x1 + 3, 10, msg1, 0x74).text(x1 + 3, 11, msg2, 0x70).text(x1 + 3, 12, msg3, 0x71);
+  s.text(labels, 14, kLabel1, 0x70).text(labels + 4, 14, kLabel2, 0x74);
+  s.text(labels + 5, 14, kLabel3, 0x70).text(labels + 15, 14, kLabel4, 0x74);
+  return s;
+}
+
+TEST(Cycle, TheRoadOf180And70EndsInTheWidePanelAndLeavesOnO) {
+  Session s;
+  s.toHeightPrompt();
+  s.type("1.80\r");
+  ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
+  s.type("70\r");
+  ASSERT_TRUE(s.live.waitFor(atResult, 5s));
+  EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(1.80f, 70, 3, 78, 32)));
+  EXPECT_EQ(s.live.screen().cursorCol(), 48);
+  EXPECT_EQ(s.live.screen().cursorRow(), 14);
+  s.type("o");
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
+TEST(Cycle, AnOverweightResultSpansColumns17To65) {
+  Session s;
+  s.toHeightPrompt();
+  s.type("2.0 110\r");  // index 27
+  ASSERT_TRUE(s.live.waitFor(atResult, 8s));
+  EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(2.0f, 110, 17, 65, 33)));
+  EXPECT_EQ(s.live.screen().cursorCol(), 49);
+}
+
+TEST(Cycle, TheBannerSlidesUpOneRowAFrameOverBareBackground) {
+  Session s;
+  ASSERT_TRUE(s.program.waitFrames(1));
+  s.program.send("k");
+  VtermScreen screen;
+  int step = -1;  // frame 1 is the intro; frames 2..8 are the seven positions
+  std::string out;
+  ASSERT_TRUE(s.program.waitFrames(9, 6s));
+  screen.feedFrames(s.program.output(), [&](int frame) {
+    if (frame < 2 || frame > 8) return;
+    step = frame - 1;
+    ExpectedScreen expected(0x6F);
+    int top = 10 - step;
+    expected.box(5, top, 74, top + 2, kDoubleFrame, 0x1F).shadow(5, top, 74, top + 2);
+    expected.text(6, top + 1, kBanner, 0x1F);
+    EXPECT_TRUE(screenMatches(screen, expected)) << "step " << step;
+  });
+  EXPECT_EQ(step, 7);
+}
+
+TEST(Cycle, OneLineAnswersBothPrompts) {
+  Session s;
+  s.toHeightPrompt();
+  bool weightShown = false;
+  s.type("1.80 70\r");
+  ASSERT_TRUE(s.live.waitFor([&](const VtermScreen& v) {
+    weightShown = weightShown || showsBytes(v, 30, 12, kWeightPrompt);
+    return atResult(v);
+  }, 8s));
+  EXPECT_TRUE(weightShown) << "the weight screen was drawn on the way";
+}
+
+TEST(Cycle, EntriesTakenOrRefused) {
+  struct Case {
+    const char* name;
+    bool weight;       // typed at the weight prompt (after a height of 1.80)
+    const char* keys;
+    bool taken;
+  } cases[] = {
+      {"0.6", false, "0.6\r", true},       {"3.0", false, "3.0\r", true},
+      {"0.59", false, "0.59\r", false},    {"3.01", false, "3.01\r", false},
+      {"abc", false, "abc\r", false},      {"30", true, "30\r", true},
+      {"250", true, "250\r", true},        {"29.9", true, "29.9\r", false},
+      {"250.1", true, "250.1\r", false},   {"abc at weight", true, "abc\r", false},
+      {"backspace", false, "1.9\x7f" "8\r", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.toHeightPrompt();
+    if (c.weight) {
+      s.type("1.80\r");
+      ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
+    }
+    // After 300 ms of quiet every cue rings the bell once, so bells count beeps.
+    std::this_thread::sleep_for(400ms);
+    s.live.update();
+    int bells = s.live.bells();
+    s.type(c.keys);
+    if (c.taken) {
+      ASSERT_TRUE(s.live.waitFor(c.weight ? atResult : atWeightPrompt, 5s));
+    } else {
+      ASSERT_TRUE(s.live.waitFor([&](const VtermScreen& v) {
+        return v.bells() > bells && freshBox(v, c.weight ? 25 : 28, c.weight ? 29 : 32);
+      }));
+      std::this_thread::sleep_for(300ms);
+      s.live.update();
+      EXPECT_EQ(s.live.bells(), bells + 1) << "one beep";
+      EXPECT_TRUE(c.weight ? atWeightPrompt(s.live.screen()) : atHeightPrompt(s.live.screen()));
+    }
+  }
+}
+
+TEST(Cycle, LettersAfterTheHeightAreLeftForTheWeightWhichRefusesThem) {
+  Session s;
+  s.toHeightPrompt();
+  s.type("1.8kg\r");
+  ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
+  // The weight box was drawn, refused the left-over "kg" and is waiting afresh.
+  s.type("70\r");
+  ASSERT_TRUE(s.live.waitFor(atResult, 5s));
+  EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(1.8f, 70, 3, 78, 32)));
+}
+
+TEST(Cycle, EmptyLinesAreSkippedWithoutABeep) {
+  Session s;
+  s.toHeightPrompt();
+  std::this_thread::sleep_for(400ms);
+  s.live.update();
+  int bells = s.live.bells();
+  s.type("\r\r\r");
+  std::this_thread::sleep_for(400ms);
+  s.live.update();
+  EXPECT_EQ(s.live.bells(), bells);
+  EXPECT_EQ(s.live.screen().cursorCol(), 28) << "the cursor waits where typing starts";
+  s.type("1.8\r");
+  ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
+}
+
+TEST(Cycle, ALongLineIsCutAtTheConsoleLimitAndRefused) {
+  Session s;
+  s.toHeightPrompt();
+  s.type(std::string(200, '2') + "\r");
+  ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) { return freshBox(v, 28, 32); }));
+  s.type("1.8 70\r");
+  ASSERT_TRUE(s.live.waitFor(atResult, 5s));
+}
+
+TEST(Cycle, OnlyLowerCaseHAndOActAtTheChoice) {
+  Session s;
+  s.toHeightPrompt();
+  s.type("1.8 70\r");
+  ASSERT_TRUE(s.live.waitFor(atResult, 5s));
+  s.type("HO\r\x1b" "x\x04");
+  std::this_thread::sleep_for(300ms);
+  s.live.update();
+  EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(1.8f, 70, 3, 78, 32)));
+  std::size_t frames = s.program.frames();
+  s.type("h");
+  // The slide again, with no intro, then both values asked for again.
+  ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) {
+    return showsBytes(v, 6, 10, kBanner) && !atResult(v);
+  }));
+  EXPECT_GT(s.program.frames(), frames);
+  ASSERT_TRUE(s.live.waitFor(atHeightPrompt));
+  s.type("1.8 70\r");
+  ASSERT_TRUE(s.live.waitFor(atResult, 5s));
+  s.type("o");
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
+}  // namespace
