@@ -111,53 +111,64 @@ TEST(Cycle, OneLineAnswersBothPrompts) {
   s.toHeightPrompt();
   bool weightShown = false;
   s.type("1.80 70\r");
-  ASSERT_TRUE(s.live.waitFor([&](const VtermScreen& v) {
-    weightShown = weightShown || showsBytes(v, 30, 12, kWeightPrompt);
-    return atResult(v);
-  }, 8s));
+  ASSERT_TRUE(s.live.waitFor(
+      [&](const VtermScreen& v) {
+        weightShown = weightShown || showsBytes(v, 30, 12, kWeightPrompt);
+        return atResult(v);
+      },
+      8s));
   EXPECT_TRUE(weightShown) << "the weight screen was drawn on the way";
 }
 
-TEST(Cycle, EntriesTakenOrRefused) {
-  struct Case {
-    const char* name;
-    bool weight;       // typed at the weight prompt (after a height of 1.80)
-    const char* keys;
-    bool taken;
-  } cases[] = {
-      {"0.6", false, "0.6\r", true},       {"3.0", false, "3.0\r", true},
-      {"0.59", false, "0.59\r", false},    {"3.01", false, "3.01\r", false},
-      {"abc", false, "abc\r", false},      {"30", true, "30\r", true},
-      {"250", true, "250\r", true},        {"29.9", true, "29.9\r", false},
-      {"250.1", true, "250.1\r", false},   {"abc at weight", true, "abc\r", false},
-      {"backspace", false, "1.9\x7f" "8\r", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Session s;
-    s.toHeightPrompt();
-    if (c.weight) {
-      s.type("1.80\r");
-      ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
-    }
-    // After 300 ms of quiet every cue rings the bell once, so bells count beeps.
-    std::this_thread::sleep_for(400ms);
-    s.live.update();
-    int bells = s.live.bells();
-    s.type(c.keys);
-    if (c.taken) {
-      ASSERT_TRUE(s.live.waitFor(c.weight ? atResult : atWeightPrompt, 5s));
-    } else {
-      ASSERT_TRUE(s.live.waitFor([&](const VtermScreen& v) {
-        return v.bells() > bells && freshBox(v, c.weight ? 25 : 28, c.weight ? 29 : 32);
-      }));
-      std::this_thread::sleep_for(300ms);
-      s.live.update();
-      EXPECT_EQ(s.live.bells(), bells + 1) << "one beep";
-      EXPECT_TRUE(c.weight ? atWeightPrompt(s.live.screen()) : atHeightPrompt(s.live.screen()));
-    }
+struct Entry {
+  const char* name;
+  bool weight;  // typed at the weight prompt (after a height of 1.80)
+  const char* keys;
+  bool taken;
+};
+void PrintTo(const Entry& e, std::ostream* os) { *os << e.name; }
+
+class Entries : public ::testing::TestWithParam<Entry> {};
+
+TEST_P(Entries, AreTakenOrRefusedWithOneBeep) {
+  const Entry& c = GetParam();
+  Session s;
+  s.toHeightPrompt();
+  if (c.weight) {
+    s.type("1.80\r");
+    ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
   }
+  // After 300 ms of quiet every cue rings the bell once, so bells count beeps.
+  std::this_thread::sleep_for(400ms);
+  s.live.update();
+  int bells = s.live.bells();
+  s.type(c.keys);
+  if (c.taken) {
+    ASSERT_TRUE(s.live.waitFor(c.weight ? atResult : atWeightPrompt, 5s));
+    return;
+  }
+  ASSERT_TRUE(s.live.waitFor([&](const VtermScreen& v) {
+    return v.bells() > bells && freshBox(v, c.weight ? 25 : 28, c.weight ? 29 : 32);
+  }));
+  std::this_thread::sleep_for(300ms);
+  s.live.update();
+  EXPECT_EQ(s.live.bells(), bells + 1) << "one beep";
+  EXPECT_TRUE(c.weight ? atWeightPrompt(s.live.screen()) : atHeightPrompt(s.live.screen()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, Entries,
+    ::testing::Values(
+        Entry{"height_0_6", false, "0.6\r", true}, Entry{"height_3_0", false, "3.0\r", true},
+        Entry{"height_0_59", false, "0.59\r", false}, Entry{"height_3_01", false, "3.01\r", false},
+        Entry{"height_abc", false, "abc\r", false}, Entry{"weight_30", true, "30\r", true},
+        Entry{"weight_250", true, "250\r", true}, Entry{"weight_29_9", true, "29.9\r", false},
+        Entry{"weight_250_1", true, "250.1\r", false}, Entry{"weight_abc", true, "abc\r", false},
+        Entry{"backspace", false,
+              "1.9\x7f"
+              "8\r",
+              true}),
+    [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
 
 TEST(Cycle, LettersAfterTheHeightAreLeftForTheWeightWhichRefusesThem) {
   Session s;
@@ -199,16 +210,17 @@ TEST(Cycle, OnlyLowerCaseHAndOActAtTheChoice) {
   s.toHeightPrompt();
   s.type("1.8 70\r");
   ASSERT_TRUE(s.live.waitFor(atResult, 5s));
-  s.type("HO\r\x1b" "x\x04");
+  s.type(
+      "HO\r\x1b"
+      "x\x04");
   std::this_thread::sleep_for(300ms);
   s.live.update();
   EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(1.8f, 70, 3, 78, 32)));
   std::size_t frames = s.program.frames();
   s.type("h");
   // The slide again, with no intro, then both values asked for again.
-  ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) {
-    return showsBytes(v, 6, 10, kBanner) && !atResult(v);
-  }));
+  ASSERT_TRUE(s.live.waitFor(
+      [](const VtermScreen& v) { return showsBytes(v, 6, 10, kBanner) && !atResult(v); }));
   EXPECT_GT(s.program.frames(), frames);
   ASSERT_TRUE(s.live.waitFor(atHeightPrompt));
   s.type("1.8 70\r");

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "flow/intro_texts.hpp"
+#include "pc/terminal.hpp"
 #include "support/expected_screen.hpp"
 #include "support/pty_process.hpp"
 #include "support/vterm_screen.hpp"
@@ -135,6 +136,33 @@ TEST(Startup, TheLastFrameIsBlankLightGreyWithTheCursorHome) {
   EXPECT_TRUE(screenMatches(screen, ExpectedScreen(0x07)));
   EXPECT_EQ(screen.cursorCol(), 1);
   EXPECT_EQ(screen.cursorRow(), 1);
+}
+
+// Nothing but the painter reaches the terminal: no chatter of the sound system
+// (this machine has no sound card), no stray byte between frames.
+TEST(Startup, TheTerminalGetsSetUpFramesAndRestoreOnly) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path()});
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("k");
+  ASSERT_TRUE(program.waitFrames(2, 5s));
+  program.send("\x04");
+  ASSERT_TRUE(program.wait());
+  EXPECT_EQ(program.stderrText(), "");
+  std::string_view out = program.output();
+  ASSERT_TRUE(out.starts_with(pc::kTerminalSetup));
+  ASSERT_TRUE(out.ends_with(pc::kTerminalRestore));
+  out.remove_prefix(pc::kTerminalSetup.size());
+  out.remove_suffix(pc::kTerminalRestore.size());
+  int frames = 0;
+  while (!out.empty()) {
+    ASSERT_TRUE(out.starts_with("\x1b[?2026h")) << "stray bytes: " << out.substr(0, 40);
+    auto end = out.find(kFrameEnd);
+    ASSERT_NE(end, std::string_view::npos);
+    out.remove_prefix(end + kFrameEnd.size());
+    ++frames;
+  }
+  EXPECT_GE(frames, 3);
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "screen/cues.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "pc/tone_synth.hpp"
+#include "support/memory_machine.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Step {
+  std::chrono::milliseconds at;
+  int divisor;
+};
+
+// The cue as the speaker heard it, times counted from its first event.
+std::vector<Step> heard(const pc::Machine& machine) {
+  std::vector<Step> steps;
+  auto events = machine.speaker().recentEvents();
+  for (const pc::ToneEvent& e : events) {
+    steps.push_back(
+        {std::chrono::duration_cast<std::chrono::milliseconds>(e.at - events[0].at), e.divisor});
+  }
+  return steps;
+}
+
+bool operator==(const Step& a, const Step& b) { return a.at == b.at && a.divisor == b.divisor; }
+void PrintTo(const Step& s, std::ostream* os) { *os << s.at.count() << "ms:" << s.divisor; }
+
+// Zero crossings per second of a rendered stretch.
+double crossingRate(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < to; ++i)
+    if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+  return crossings * 48000.0 / double(to - from) / 2.0;
+}
+
+TEST(Cues, BeepIs455HzFor200MsThenSilence) {
+  pc::Machine& machine = testsupport::bootMemoryMachine();
+  auto start = machine.now();
+  varmotis::beep();
+  EXPECT_EQ(machine.now() - start, 200ms);
+  EXPECT_EQ(heard(machine), (std::vector<Step>{{0ms, 2622}, {200ms, 0}}));
+
+  auto events = machine.speaker().recentEvents();
+  auto samples = pc::renderTones(events, events[0].at, events[0].at + 300ms, 48000);
+  EXPECT_NEAR(crossingRate(samples, 0, 9600), 1193181.0 / 2622, 3.0);
+  for (std::size_t i = 9600; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0f) << i;
+}
+
+TEST(Cues, MusicPlaysFiveTonesBackToBackIn700Ms) {
+  pc::Machine& machine = testsupport::bootMemoryMachine();
+  varmotis::music();
+  // Each nosound is followed at once by the next tone: no pause between them.
+  EXPECT_EQ(heard(machine), (std::vector<Step>{{0ms, 1193},
+                                               {100ms, 0},
+                                               {100ms, 11931},
+                                               {300ms, 0},
+                                               {300ms, 2622},
+                                               {400ms, 0},
+                                               {400ms, 954},
+                                               {500ms, 0},
+                                               {500ms, 5965},
+                                               {700ms, 0}}));
+  auto events = machine.speaker().recentEvents();
+  auto samples = pc::renderTones(events, events[0].at, events[0].at + 800ms, 48000);
+  struct Segment {
+    std::size_t from, to;
+    int divisor;
+  } segments[] = {{0, 4800, 1193},
+                  {4800, 14400, 11931},
+                  {14400, 19200, 2622},
+                  {19200, 24000, 954},
+                  {24000, 33600, 5965}};
+  for (const Segment& s : segments) {
+    SCOPED_TRACE(s.divisor);
+    double hz = 1193181.0 / s.divisor;
+    EXPECT_NEAR(crossingRate(samples, s.from, s.to), hz, hz * 0.02 + 10);
+    // No gap: the wave never rests at zero within a tone.
+    for (std::size_t i = s.from; i < s.to; ++i) ASSERT_NE(samples[i], 0.0f) << i;
+  }
+  for (std::size_t i = 33600; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0f) << i;
+}
+
+TEST(Cues, EachCueLastsAtLeastItsLengthOnTheRealClock) {
+  pc::Machine& machine = testsupport::bootMemoryMachine(false);
+  auto start = std::chrono::steady_clock::now();
+  varmotis::beep();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  start = std::chrono::steady_clock::now();
+  varmotis::music();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
+  EXPECT_EQ(machine.speaker().recentEvents().back().divisor, 0) << "the speaker is off";
+}
+
+}  // namespace
