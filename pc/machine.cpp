@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "pc/command.hpp"
 
@@ -172,12 +173,14 @@ void Machine::handleSignals() {
         suspend();
         break;
       case SIGCONT:
-        resumed();
+        // Our own stop has already set everything up again.
+        if (!std::exchange(just_resumed_, false)) resumed();
         break;
       default:
         dieBy(*sig);
     }
   }
+  just_resumed_ = false;
 }
 
 void Machine::suspend() {
@@ -189,7 +192,9 @@ void Machine::suspend() {
   }
   stopped_at_ = Clock::now();
   SignalEvents::stopHere();
-  // SIGCONT, now waiting in the pipe, sets everything up again.
+  // Continued, or never stopped: an orphaned process group ignores the stop.
+  resumed();
+  just_resumed_ = true;
 }
 
 void Machine::resumed() {

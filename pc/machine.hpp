@@ -85,6 +85,7 @@ class Machine {
   bool tty_gone_ = false;
   bool too_small_ = false;
   bool stdin_ready_ = false;
+  bool just_resumed_ = false;
   int visible_rows_ = kRows;
   int stdin_fd_ = 0;
   std::optional<bool> line_input_;  // standard input is the terminal: typed lines

@@ -46,11 +46,15 @@ void onCrash(int sig) {
 }
 
 void install(int sig, void (*handler)(int), struct sigaction* old) {
+  ::sigaction(sig, nullptr, old);
+  // A signal ignored from the start stays ignored: nohup, or a background job of a
+  // shell without job control.
+  if (old->sa_handler == SIG_IGN && sig != SIGCONT && sig != SIGWINCH && sig != SIGTSTP) return;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  ::sigaction(sig, &sa, old);
+  ::sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace

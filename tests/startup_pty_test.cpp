@@ -10,6 +10,7 @@
 #include "flow/intro_texts.hpp"
 #include "pc/terminal.hpp"
 #include "support/expected_screen.hpp"
+#include "support/modes.hpp"
 #include "support/pty_process.hpp"
 #include "support/vterm_screen.hpp"
 
@@ -17,11 +18,6 @@ namespace {
 
 using namespace testsupport;
 using namespace std::chrono_literals;
-
-bool sameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
 
 ExpectedScreen introScreen() {
   ExpectedScreen s(0x07);

@@ -5,11 +5,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -55,10 +57,35 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  int pid_pipe[2];
+  if (::pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  child_ = ::fork();
+  if (child_ == 0) {
     ::setsid();
     if (o.controlling_tty) ::ioctl(slave_, TIOCSCTTY, 0);
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (o.ignore_sighup) ::signal(SIGHUP, SIG_IGN);
+    pid_t program = ::getpid();
+    if (o.job_control) {
+      program = ::fork();
+      if (program > 0) {
+        ::setpgid(program, program);
+        ::tcsetpgrp(slave_, program);
+        [[maybe_unused]] auto n = ::write(pid_pipe[1], &program, sizeof program);
+        int st;
+        while (::waitpid(program, &st, 0) < 0) {
+        }
+        if (WIFEXITED(st)) ::_exit(WEXITSTATUS(st));
+        ::signal(WTERMSIG(st), SIG_DFL);
+        ::kill(::getpid(), WTERMSIG(st));
+        ::_exit(128 + WTERMSIG(st));
+      }
+      ::setpgid(0, 0);
+      program = ::getpid();
+    } else {
+      [[maybe_unused]] auto n = ::write(pid_pipe[1], &program, sizeof program);
+    }
     int in = slave_;
     switch (o.stdin_kind) {
       case PtyOptions::Stdin::kPty:
@@ -84,6 +111,9 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     ::execve(binary.c_str(), argv, envp.data());
     ::_exit(127);
   }
+  ::close(pid_pipe[1]);
+  if (::read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = child_;
+  ::close(pid_pipe[0]);
   if (in_pipe[0] >= 0) {
     ::close(in_pipe[0]);
     std::string_view rest = o.stdin_data;
@@ -105,10 +135,11 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
 }
 
 PtyProcess::~PtyProcess() {
-  if (!status_ && pid_ > 0) {
+  if (!status_ && child_ > 0) {
     ::kill(pid_, SIGKILL);
+    ::kill(child_, SIGKILL);
     int st;
-    ::waitpid(pid_, &st, 0);
+    ::waitpid(child_, &st, 0);
   }
   for (int fd : {master_, slave_, stdout_fd_, stderr_fd_})
     if (fd >= 0) ::close(fd);
@@ -160,7 +191,7 @@ bool PtyProcess::readUntil(const std::function<bool(const std::string&)>& done,
     pump(std::min(left, 50ms));
     if (!status_) {
       int st;
-      if (::waitpid(pid_, &st, WNOHANG) == pid_) status_ = st;
+      if (::waitpid(child_, &st, WNOHANG) == child_) status_ = st;
     }
     if (status_) {
       pump(0ms);
@@ -186,7 +217,7 @@ std::optional<int> PtyProcess::wait(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_) {
     int st;
-    if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+    if (::waitpid(child_, &st, WNOHANG) == child_) {
       status_ = st;
       break;
     }
@@ -198,6 +229,20 @@ std::optional<int> PtyProcess::wait(std::chrono::milliseconds timeout) {
 }
 
 void PtyProcess::signal(int sig) { ::kill(pid_, sig); }
+
+void PtyProcess::hangUp() {
+  ::close(master_);
+  master_ = -1;
+  ::close(slave_);
+  slave_ = -1;
+}
+
+char PtyProcess::state() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), {});
+  auto close = all.rfind(')');
+  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+}
 
 void PtyProcess::resize(int rows, int cols) {
   winsize ws{};

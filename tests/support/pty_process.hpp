@@ -40,7 +40,11 @@ struct PtyOptions {
   bool stdout_to_pipe = false;
   bool stderr_to_pipe = true;   // nothing may ever appear there
   bool controlling_tty = true;  // false: the program runs with no terminal at all
-  std::string binary{};         // defaults to the program under test
+  // A shell's job control: the program runs in a process group of its own in the
+  // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
+  bool job_control = false;
+  bool ignore_sighup = false;  // as under nohup
+  std::string binary{};        // defaults to the program under test
 };
 
 class PtyProcess {
@@ -61,18 +65,21 @@ class PtyProcess {
   std::optional<int> wait(std::chrono::milliseconds timeout = 20s);
   void signal(int sig);
   void resize(int rows, int cols);
+  void hangUp();  // closes the terminal's master side, as a closing terminal window does
 
   const std::string& output() const { return output_; }  // all the terminal got
   std::string stdoutText();
   std::string stderrText();
   termios modes() const;  // the terminal's modes as they stand now
   pid_t pid() const { return pid_; }
+  char state() const;  // the program's state letter from /proc: 'T' while stopped
 
  private:
   void pump(std::chrono::milliseconds timeout);
   static std::string drain(int& fd);
 
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;    // the program
+  pid_t child_ = -1;  // what this process waits for: the program or its session leader
   int master_ = -1;
   int slave_ = -1;
   int stdout_fd_ = -1;

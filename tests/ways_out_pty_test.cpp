@@ -1,0 +1,186 @@
+// Every way out gives the terminal back as it was, with the status a shell expects.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "flow/cycle_texts.hpp"
+#include "pc/terminal.hpp"
+#include "support/live_screen.hpp"
+#include "support/modes.hpp"
+#include "support/pty_process.hpp"
+
+namespace {
+
+using namespace testsupport;
+
+bool atHeightPrompt(const VtermScreen& s) {
+  return showsBytes(s, 33, 12, varmotis::kHeightPrompt) && s.cursorCol() == 28;
+}
+
+struct WayOut {
+  const char* name;
+  const char* keys;  // typed at the height prompt
+  int signal;        // sent at the height prompt, 0 for none
+  int exitCode;      // -1: ends by `killedBy`
+  int killedBy;
+};
+void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
+
+class WaysOut : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(WaysOut, RestoreTheTerminal) {
+  const WayOut& w = GetParam();
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path()});
+  termios before = program.modes();
+  LiveScreen live(program);
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("k");
+  ASSERT_TRUE(live.waitFor(atHeightPrompt));
+  program.send(w.keys);
+  if (w.signal) program.signal(w.signal);
+  auto status = program.wait();
+  ASSERT_TRUE(status) << "the program did not end";
+  if (w.exitCode >= 0) {
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), w.exitCode);
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(*status)) << std::hex << *status;
+    EXPECT_EQ(WTERMSIG(*status), w.killedBy);
+  }
+  EXPECT_TRUE(sameModes(before, program.modes()));
+  EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
+  VtermScreen screen;
+  screen.feed(program.output());
+  EXPECT_FALSE(screen.altScreen());
+  EXPECT_EQ(program.stderrText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, WaysOut,
+                         ::testing::Values(WayOut{"exit_on_o", "1.8 70\ro", 0, 0, 0},
+                                           WayOut{"end_of_input", "\x04", 0, 0, 0},
+                                           WayOut{"ctrl_c", "\x03", 0, -1, SIGINT},
+                                           WayOut{"sigterm", "", SIGTERM, -1, SIGTERM},
+                                           WayOut{"sighup", "", SIGHUP, -1, SIGHUP},
+                                           WayOut{"ctrl_backslash", "\x1c", 0, -1, SIGQUIT},
+                                           WayOut{"fault", "", SIGSEGV, -1, SIGSEGV},
+                                           WayOut{"abort", "", SIGABRT, -1, SIGABRT}),
+                         [](const ::testing::TestParamInfo<WayOut>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A real fault inside the program: a test build whose extra thread dereferences a
+// null pointer once the intro is showing.
+TEST(Terminal, AFaultInsideTheProgramRestoresTheTerminal) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path(), .binary = VARMOTIS_FAULTY_BINARY});
+  termios before = program.modes();
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  EXPECT_GE(program.frames(), 1u) << "the fault came after the screen was set up";
+  EXPECT_TRUE(sameModes(before, program.modes()));
+  EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
+}
+
+bool stoppedWithin(const PtyProcess& program, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (program.state() == 'T') return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(Terminal, CtrlZStopsWithTheTerminalRestoredAndFgRepaintsAndGoesOn) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path(), .job_control = true});
+  termios before = program.modes();
+  LiveScreen live(program);
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("k");
+  ASSERT_TRUE(live.waitFor(atHeightPrompt));
+  program.send("1.");
+  live.update();
+
+  program.send("\x1a");
+  ASSERT_TRUE(stoppedWithin(program, 5s));
+  live.update();
+  EXPECT_TRUE(sameModes(before, program.modes())) << "the shell gets a cooked terminal";
+  EXPECT_FALSE(live.screen().altScreen());
+  std::size_t stoppedAt = program.output().size();
+
+  program.signal(SIGCONT);  // what fg does
+  ASSERT_TRUE(live.waitFor([](const VtermScreen& s) {
+    return s.altScreen() && showsBytes(s, 28, 12, "1.") && s.cursorCol() == 30;
+  }));
+  std::string resumed = program.output().substr(stoppedAt);
+  EXPECT_NE(resumed.find(pc::kTerminalSetup), std::string::npos);
+  EXPECT_NE(resumed.find("\x1b[2J"), std::string::npos) << "the whole screen is painted again";
+  EXPECT_FALSE(sameModes(before, program.modes())) << "raw again";
+  // The half-typed line is still there and goes on.
+  program.send("8\r");
+  ASSERT_TRUE(live.waitFor(
+      [](const VtermScreen& s) { return showsBytes(s, 30, 12, varmotis::kWeightPrompt); }));
+  program.send("70\ro");
+  auto status = program.wait();
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(sameModes(before, program.modes()));
+}
+
+TEST(Terminal, AStopDuringTheSlideLetsTheSlideGoOnWhereItWas) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path(), .job_control = true});
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("k");
+  ASSERT_TRUE(program.waitFrames(3, 5s));  // the intro and the slide's first two steps
+  program.send("\x1a");
+  ASSERT_TRUE(stoppedWithin(program, 5s));
+  std::this_thread::sleep_for(500ms);
+  program.signal(SIGCONT);
+  // Every position of the banner is shown, in order, from rows 9-11 up to rows 3-5.
+  std::vector<int> tops;
+  LiveScreen live(program);
+  ASSERT_TRUE(live.waitFor([&](const VtermScreen& s) {
+    for (int y = 1; y <= 25; ++y)
+      if (s.glyph(5, y) == U'\u2554' && (tops.empty() || tops.back() != y)) tops.push_back(y);
+    return atHeightPrompt(s);
+  }));
+  EXPECT_EQ(tops, (std::vector<int>{9, 8, 7, 6, 5, 4, 3}));
+}
+
+TEST(Terminal, ShrinkingShowsANoticeAndGrowingBackRepaintsWhileTimeGoesOn) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path()});
+  LiveScreen live(program);
+  ASSERT_TRUE(program.waitFrames(1));
+  program.resize(20, 60);
+  ASSERT_TRUE(live.waitFor([](const VtermScreen& s) { return s.contains("80x24"); }, 5s));
+  program.send("k");
+  std::this_thread::sleep_for(2500ms);  // the intro's pause, the slide and the beep go on
+  program.resize(25, 80);
+  ASSERT_TRUE(live.waitFor(atHeightPrompt, 5s));
+  EXPECT_FALSE(live.screen().contains("80x24"));
+  program.send("\x04");
+  auto status = program.wait();
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST(Terminal, TwentyFourRowsShowRowsOneToTwentyFourWithoutScrolling) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path(), .rows = 24});
+  LiveScreen live(program, 24, 80);
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("k");
+  ASSERT_TRUE(live.waitFor(atHeightPrompt));
+  EXPECT_EQ(live.screen().linesScrolledOff(), 0);
+  EXPECT_TRUE(showsBytes(live.screen(), 6, 4, varmotis::kBanner));
+}
+
+}  // namespace
