@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Terminal, WaysOut,
 // null pointer once the intro is showing.
 TEST(Terminal, AFaultInsideTheProgramRestoresTheTerminal) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .binary = VARMOTIS_FAULTY_BINARY});
+  PtyOptions options{.cwd = dir.path(), .binary = VARMOTIS_FAULTY_BINARY};
+  // Under AddressSanitizer, let the program's own handler meet the fault.
+  options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
+  PtyProcess program(options);
   termios before = program.modes();
   auto status = program.wait();
   ASSERT_TRUE(status);
