@@ -53,7 +53,6 @@ Machine::Machine(const MachineOptions& options)
     : options_(options),
       painter_(colorModeFrom(std::getenv("COLORTERM"), std::getenv("TERM"))),
       stdin_([this](std::string& append) { return refill(append); }),
-      speaker_(options.audio),
       stdin_fd_(options.stdinFd) {
   if (options.terminal) {
     bool stdin_open = keepStandardDescriptor(0);
@@ -83,6 +82,9 @@ Video& Machine::screen() {
 
 void Machine::startSession() {
   session_started_ = true;
+  // The sound device opens now, in the background: after the driver has run, so
+  // that the stream's quiet start-up never overlaps the driver's own output.
+  speaker_.emplace(options_.audio);
   if (!options_.terminal) return;
   if (auto tty = Terminal::open()) term_.emplace(std::move(*tty));
   if (!term_) return;
@@ -184,7 +186,7 @@ void Machine::handleSignals() {
 }
 
 void Machine::suspend() {
-  speaker_.suspend();
+  if (speaker_) speaker_->suspend();
   if (term_) {
     paint();
     term_->restore();
@@ -207,7 +209,7 @@ void Machine::resumed() {
     SignalEvents::armCrashRestore(term_->fd(), term_->saved());
     checkSize();
   }
-  speaker_.resume();
+  if (speaker_) speaker_->resume();
 }
 
 void Machine::dieBy(int sig) {
@@ -279,10 +281,14 @@ bool Machine::refillStream(std::string& append) {
 }
 
 void Machine::sound(unsigned hz) {
-  if (speaker_.sound(hz, now())) painter_.bell();
+  screen();
+  if (speaker_->sound(hz, now())) painter_.bell();
 }
 
-void Machine::nosound() { speaker_.nosound(now()); }
+void Machine::nosound() {
+  screen();
+  speaker_->nosound(now());
+}
 
 int Machine::run(const char* program) {
   bool was_active = term_ && term_->active();

@@ -52,7 +52,10 @@ class Machine {
   // tone goes on where it was.
   Clock::time_point now() const;
   TypeAhead& typeAhead() { return keys_; }
-  const Speaker& speaker() const { return speaker_; }
+  const Speaker& speaker() {
+    screen();
+    return *speaker_;
+  }
   bool hasTerminal() const { return term_.has_value(); }
 
  private:
@@ -77,7 +80,7 @@ class Machine {
   KeyDecoder decoder_;
   LineEditor editor_;
   InputBuffer stdin_;
-  Speaker speaker_;
+  std::optional<Speaker> speaker_;  // from the first use of the screen on
   std::optional<Terminal> term_;
   std::optional<SignalEvents> signals_;
   std::string out_;

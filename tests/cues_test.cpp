@@ -19,7 +19,7 @@ struct Step {
 };
 
 // The cue as the speaker heard it, times counted from its first event.
-std::vector<Step> heard(const pc::Machine& machine) {
+std::vector<Step> heard(pc::Machine& machine) {
   std::vector<Step> steps;
   auto events = machine.speaker().recentEvents();
   for (const pc::ToneEvent& e : events) {
