@@ -7,6 +7,8 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "pc/utf8.hpp"
+
 namespace testsupport {
 
 namespace {
@@ -42,24 +44,6 @@ Rgb xtermColor(int index) {
   }
   int cube = index - 16;
   return {kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
-}
-
-void appendUtf8(std::uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 VTermScreenCell cellAt(const VTermScreen* screen, int rows, int cols, int col, int row) {
@@ -203,7 +187,7 @@ std::string VtermScreen::rowText(int row) const {
       continue;
     }
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-      appendUtf8(c.chars[i], out);
+      pc::appendUtf8(c.chars[i], out);
     }
   }
   return out;
