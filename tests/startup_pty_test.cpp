@@ -79,10 +79,10 @@ TEST(Startup, TheDriverRunsFromTheCurrentDirectoryBeforeTheScreenIsTouched) {
 
 TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
   Sandbox dir;
+  auto started = std::chrono::steady_clock::now();
   PtyProcess program({.cwd = dir.path()});
   termios before = program.modes();
   ASSERT_TRUE(program.waitFrames(1));
-  auto shown = std::chrono::steady_clock::now();
   program.send("k");  // typed during the pause: kept, read when the pause is over
 
   VtermScreen screen;
@@ -94,10 +94,11 @@ TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
   EXPECT_EQ(screen.cursorRow(), 14);
   EXPECT_TRUE(screen.cursorVisible());
 
-  // The next frame is the measurement cycle's brown screen, not before two seconds.
+  // The next frame is the measurement cycle's brown screen: the key did not cut
+  // the two-second pause short.
   std::size_t seen = program.frames();
   ASSERT_TRUE(program.waitFrames(seen + 1, 5s));
-  EXPECT_GE(std::chrono::steady_clock::now() - shown, 1900ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 2000ms);
 
   program.send("\x04");  // Ctrl-D at the height prompt: end of input, leave
   auto status = program.wait();
