@@ -22,6 +22,7 @@ if [ -n "$missing" ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing:$missing"
   $sudo apt-get update -qq
+  # shellcheck disable=SC2086  # one word per package
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
 [ -x build/varmotis ] || sh scripts/setup.sh
@@ -58,6 +59,7 @@ done
 # No window manager: the title stays ours (allowTitleOps off) and keys reach the
 # window under the pointer. xterm drops COLORTERM from its own environment, so it
 # is set for the program inside.
+# shellcheck disable=SC2016  # $1 is for the inner sh
 LC_ALL=C.UTF-8 xterm -u8 -fa 'DejaVu Sans Mono' -fs 12 -geometry 80x25+0+0 \
   -title varmotis-shot -xrm 'XTerm*allowTitleOps: false' -xrm 'XTerm*cursorBlink: false' \
   -e env COLORTERM=truecolor sh -c 'cd "$1" && exec ./varmotis' sh "$work" &
