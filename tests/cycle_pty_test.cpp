@@ -229,4 +229,13 @@ TEST(Cycle, OnlyLowerCaseHAndOActAtTheChoice) {
   EXPECT_EQ(s.exitStatus(), 0);
 }
 
+TEST(Cycle, CtrlDAtTheWeightPromptLeavesAsOnO) {
+  Session s;
+  s.toHeightPrompt();
+  s.type("1.80\r");
+  ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
+  s.type("\x04");
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
 }  // namespace

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Source{"closed", Stdin::kClosed, "", false},
                       Source{"empty_pipe", Stdin::kPipe, "", false},
                       Source{"pipe", Stdin::kPipe, "1.80 70\n", true},
+                      Source{"pipe_ending_at_the_weight", Stdin::kPipe, "1.80\n", false},
                       Source{"file", Stdin::kFile, "1.80\n70\n", true},
                       Source{"file_without_final_newline", Stdin::kFile, "1.80 70", true}),
     [](const ::testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
