@@ -210,6 +210,17 @@ void emit(const Decoded& d, TypeAhead& out) {
 // Only a control sequence grows without end, and one this long is no key.
 constexpr std::size_t kLongestHeld = 32;
 
+// All that still matters of such a sequence is whether it is in its parameters or its
+// intermediates, which decides where it ends. Parameters that fit no key stand in for
+// its bytes, so that no tail cut from them (such as "15$", rxvt's shifted F5) can
+// become a key in a later feed.
+void forgetLongSequence(std::vector<std::uint8_t>& held) {
+  const bool inIntermediates = isIntermediate(held.back());
+  held.resize(2);  // ESC [
+  held.insert(held.end(), kLongestKeyParameters + 1, ';');
+  if (inIntermediates) held.push_back(' ');
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TypeAhead& out) {
@@ -222,9 +233,7 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TypeAhead& out) {
     rest = rest.subspan(d.length);
   }
   held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(rest.size()));
-  // Keeping the introducer and the tail bounds the memory; the tail is longer than
-  // any key's parameters, so the sequence stays unknown and ends where it would.
-  if (held_.size() > kLongestHeld) held_.erase(held_.begin() + 2, held_.end() - kLongestHeld / 2);
+  if (held_.size() > kLongestHeld) forgetLongSequence(held_);
 }
 
 void KeyDecoder::expire(TypeAhead& out) {

@@ -13,8 +13,9 @@ packages="g++ cmake make pkg-config portaudio19-dev libasound2-dev"
 tests=OFF
 if [ "${1:-}" = "--tests" ]; then
   # libgtest-dev: unit tests; libvterm-dev: the terminal emulator that reads the
-  # screens in tests; clang: libFuzzer; libbenchmark-dev, libncurses-dev: benchmarks.
-  packages="$packages libgtest-dev libvterm-dev clang libbenchmark-dev libncurses-dev"
+  # screens in tests; clang, libclang-rt-dev: libFuzzer and its sanitizer runtimes;
+  # libbenchmark-dev, libncurses-dev: benchmarks.
+  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev"
   tests=ON
 fi
 

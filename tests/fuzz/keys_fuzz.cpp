@@ -1,0 +1,101 @@
+// Terminal bytes into the key decoder in random pieces, with the escape timeout
+// firing at random points. The queue must only ever hold whole keys, and a
+// stretch between two timeouts must give the same keys however it is split.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pc/keys.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+using Keys = std::vector<std::uint8_t>;
+
+// Every scan code the decoder may put after a 0: Ctrl-2, the cursor and editing
+// block, F1..F12.
+constexpr std::uint8_t kScanCodes[] = {0x03, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41,
+                                       0x42, 0x43, 0x44, 0x47, 0x48, 0x49, 0x4B, 0x4D,
+                                       0x4F, 0x50, 0x51, 0x52, 0x53, 0x85, 0x86};
+
+bool knownScanCode(std::uint8_t code) {
+  return std::find(std::begin(kScanCodes), std::end(kScanCodes), code) != std::end(kScanCodes);
+}
+
+// Empties the queue into `keys`; what it held must be whole keys.
+void drain(pc::TypeAhead& queue, Keys& keys) {
+  FUZZ_CHECK(queue.size() <= pc::TypeAhead::kCapacity);
+  bool scanNext = false;
+  while (!queue.empty()) {
+    const std::uint8_t code = queue.pop();
+    if (scanNext) FUZZ_CHECK(knownScanCode(code));
+    scanNext = !scanNext && code == 0;
+    keys.push_back(code);
+  }
+  FUZZ_CHECK(!scanNext);
+}
+
+// One stretch up to a timeout, fed in pieces of chunk(rest) bytes, draining the
+// queue after every piece when `drainEach`.
+template <typename Chunk>
+void feedStretch(pc::KeyDecoder& decoder, pc::TypeAhead& queue, Bytes stretch, Chunk chunk,
+                 bool drainEach, Keys& keys) {
+  while (!stretch.empty()) {
+    const std::size_t n = chunk(stretch.size());
+    decoder.feed(stretch.first(n), queue);
+    stretch = stretch.subspan(n);
+    if (drainEach) drain(queue, keys);
+  }
+  decoder.expire(queue);
+  FUZZ_CHECK(!decoder.pending());
+  if (drainEach) drain(queue, keys);
+}
+
+// A few random places for the timeout to fire, and always the end.
+std::vector<std::size_t> timeouts(fuzzsupport::Choices& choices, std::size_t size) {
+  std::vector<std::size_t> at;
+  for (std::size_t n = choices.between(1, 4); n > 0; --n) at.push_back(choices.between(0, size));
+  at.push_back(size);
+  std::sort(at.begin(), at.end());
+  return at;
+}
+
+void decode(Bytes input, const std::vector<std::size_t>& timeouts, fuzzsupport::Choices& choices) {
+  pc::KeyDecoder whole, single, pieces, piled;
+  pc::TypeAhead wholeQ, singleQ, piecesQ, piledQ;
+  Keys piledKeys;
+  std::size_t from = 0;
+  for (std::size_t to : timeouts) {
+    const Bytes stretch = input.subspan(from, to - from);
+    from = to;
+    Keys wholeKeys, singleKeys, piecesKeys;
+    const auto all = [](std::size_t rest) { return rest; };
+    const auto one = [](std::size_t) { return std::size_t{1}; };
+    const auto some = [&](std::size_t rest) { return choices.chunk(rest); };
+    feedStretch(whole, wholeQ, stretch, all, true, wholeKeys);
+    feedStretch(single, singleQ, stretch, one, true, singleKeys);
+    feedStretch(pieces, piecesQ, stretch, some, true, piecesKeys);
+    // Never drained until the end: the queue fills up and must still drop whole keys.
+    feedStretch(piled, piledQ, stretch, some, false, piledKeys);
+    // Each byte makes at most two codes, so up to here no key was dropped from a full queue.
+    if (stretch.size() * 2 <= pc::TypeAhead::kCapacity) {
+      FUZZ_CHECK(singleKeys == wholeKeys);
+      FUZZ_CHECK(piecesKeys == wholeKeys);
+    }
+  }
+  drain(piledQ, piledKeys);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Bytes input(data, size);
+  fuzzsupport::Choices choices(input);
+  decode(input, {size}, choices);  // the timeout only at the end
+  decode(input, timeouts(choices, size), choices);
+  return 0;
+}
