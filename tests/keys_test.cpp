@@ -261,3 +261,17 @@ TEST(KeyDecoder, KeysBeyondAFullQueueAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control sequence too long to hold whole, arriving byte by byte, still ends
+// where it would and turns no tail of itself into a key.
+TEST(KeyDecoder, LongSequenceFedByteByByteGivesNoStrayKeys) {
+  const std::string input = "\x1b[" + std::string(15, '1') + "15$" + std::string(13, ' ') + "~k";
+  std::vector<std::string> bytes;
+  for (char c : input) bytes.emplace_back(1, c);
+  EXPECT_EQ(decode(input), (Keys{'k'}));
+  EXPECT_EQ(decodeInPieces(bytes), (Keys{'k'}));
+}
+
+}  // namespace
