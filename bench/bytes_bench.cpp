@@ -3,6 +3,10 @@
 // lower bound of a cell-by-cell painter (lower_bound.hpp) for the bytes inside the frames, and
 // ncursesw painting the same frames for the whole session's bytes. In truecolor (COLORTERM)
 // and in 256 colours. Run without a sound device, so each beep rings the terminal bell.
+//
+// For diagnosis: VARMOTIS_BENCH_VERBOSE=1 lists each frame's bytes (program, lower bound,
+// ncursesw) on standard error; VARMOTIS_BENCH_DUMP=<path> writes both byte streams to
+// <path>.program and <path>.ncursesw.
 
 #include <cstdio>
 #include <cstdlib>
