@@ -1,0 +1,109 @@
+// Timing of the slide and of the result's tune.
+//
+// Slide: the real program on a pseudo-terminal; each of the seven steps begins when its frame
+// arrives, and the seventh ends when the beep after it starts. Run without a sound device, the
+// beep rings the terminal bell, so its start arrives as a frame of its own (a BEL).
+//
+// Tune: music() in this process on a machine with no terminal, no sound device and the real
+// clock; each tone's start and end as the speaker's clock recorded them (recentEvents()).
+
+#include <string>
+#include <string_view>
+
+#include "pc/machine.hpp"
+#include "screen/cues.hpp"
+#include "support/report.hpp"
+#include "support/session.hpp"
+
+namespace {
+
+using namespace bench;
+
+constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+constexpr int kSlideSteps = 7;
+constexpr double kSlideStepMs = 200;
+constexpr double kTones[5] = {100, 200, 100, 100, 200};  // music()'s lengths, ms
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string stepName(int step) { return "slide step " + std::to_string(step); }
+std::string toneName(int tone) { return "music tone " + std::to_string(tone); }
+
+// The bytes of frame `index` (0-based) in the paint stream.
+std::string_view frameBytes(std::string_view out, std::size_t index) {
+  std::size_t begin = 0;
+  for (std::size_t i = 0;; ++i) {
+    std::size_t end = out.find(kFrameEnd, begin);
+    if (end == std::string_view::npos) return {};
+    end += kFrameEnd.size();
+    if (i == index) return out.substr(begin, end - begin);
+    begin = end;
+  }
+}
+
+void slide(benchmark::State& state) {
+  SessionOptions options;
+  options.env.push_back("ALSA_CONFIG_PATH=" + sourcePath("bench/no-sound-alsa.conf"));
+  Session s(options);
+  if (!s.waitFrames(1)) return state.SkipWithError("no intro");
+  s.send("k");
+  // Frame 1 is the intro, 2..8 the seven positions, 9 the beep's bell.
+  if (!s.waitFrames(2 + kSlideSteps, 6s)) return state.SkipWithError("the slide did not come");
+  if (frameBytes(s.output(), 1 + kSlideSteps).find('\a') == std::string_view::npos) {
+    return state.SkipWithError("the frame after the slide holds no bell (a sound device works?)");
+  }
+  const auto& t = s.frameTimes();
+  for (int step = 1; step <= kSlideSteps; ++step) {
+    record(state, stepName(step), ms(t[step + 1] - t[step]), kSlideStepMs);
+  }
+  record(state, "slide, 7 steps", ms(t[1 + kSlideSteps] - t[1]), kSlideSteps * kSlideStepMs);
+}
+
+void music(benchmark::State& state) {
+  pc::Machine& machine = pc::Machine::boot({.terminal = false,
+                                            .stdinFd = -1,
+                                            .audio = pc::Speaker::Output::kNone,
+                                            .virtualClock = false});
+  varmotis::music();
+  std::vector<pc::ToneEvent> e = machine.speaker().recentEvents();
+  if (e.size() != 10) return state.SkipWithError("music() did not give five tones");
+  double total = 0;
+  for (int tone = 0; tone < 5; ++tone) {
+    record(state, toneName(tone + 1), ms(e[2 * tone + 1].at - e[2 * tone].at), kTones[tone]);
+    total += kTones[tone];
+  }
+  record(state, "music, 5 tones", ms(e[9].at - e[0].at), total);
+}
+
+std::vector<Figure> slideFigures() {
+  std::vector<Figure> f;
+  for (int step = 1; step <= kSlideSteps; ++step) {
+    f.push_back({stepName(step), "ms", 3, {Target::Kind::kWithin, kSlideStepMs, 2}, "nominal"});
+  }
+  f.push_back({"slide, 7 steps",
+               "ms",
+               3,
+               {Target::Kind::kWithin, kSlideSteps * kSlideStepMs, 2},
+               "nominal"});
+  return f;
+}
+
+std::vector<Figure> musicFigures() {
+  std::vector<Figure> f;
+  double total = 0;
+  for (int tone = 0; tone < 5; ++tone) {
+    f.push_back({toneName(tone + 1), "ms", 3, {Target::Kind::kWithin, kTones[tone], 2}, "nominal"});
+    total += kTones[tone];
+  }
+  f.push_back({"music, 5 tones", "ms", 3, {Target::Kind::kWithin, total, 2}, "nominal"});
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::main(argc, argv, [] {
+    bench::add("slide", slideFigures(), slide);
+    bench::add("music", musicFigures(), music);
+  });
+}

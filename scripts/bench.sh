@@ -1,0 +1,65 @@
+#!/bin/sh
+# Builds the benchmarks (Release, in build-bench/) and runs them all, printing one table: each
+# figure's median, min and max over the runs, its target, the reference measured in the same
+# runs, the ratio of figure to reference (median over the runs) and the verdict.
+#   sh scripts/bench.sh          every benchmark, 5 runs each, one after the other (a few
+#                                minutes); exit status 1 when a target is missed
+#   sh scripts/bench.sh --smoke  only that they build and start: one quick run each, side by
+#                                side, no targets judged
+# Extra arguments go to every benchmark program, e.g. --runs=9.
+set -eu
+
+cd "$(dirname "$0")/.."
+smoke=""
+if [ "${1:-}" = "--smoke" ]; then
+  smoke="--smoke"
+  shift
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARMOTIS_TESTS=OFF -DVARMOTIS_BENCH=ON \
+  >/dev/null
+cmake --build build-bench -j "$jobs" >/dev/null
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+benches="bytes timing tone_start idle startup memory"
+failed=""
+
+if [ -n "$smoke" ]; then
+  pids=""
+  for b in $benches; do
+    build-bench/bench/bench_"$b" --smoke "$@" >"$out/$b.rows" 2>"$out/$b.err" &
+    pids="$pids $b:$!"
+  done
+  for entry in $pids; do
+    wait "${entry#*:}" || failed="$failed ${entry%%:*}"
+  done
+else
+  for b in $benches; do
+    build-bench/bench/bench_"$b" "$@" >"$out/$b.rows" 2>"$out/$b.err" || failed="$failed $b"
+  done
+fi
+
+tab=$(printf '\t')
+{
+  echo "figure${tab}median${tab}min${tab}max${tab}unit${tab}target${tab}reference${tab}ref median${tab}ratio${tab}verdict"
+  for b in $benches; do cat "$out/$b.rows"; done
+} | column -t -s "$tab"
+
+for b in $benches; do
+  if [ ! -s "$out/$b.rows" ]; then failed="$failed $b"; fi
+  if [ -s "$out/$b.err" ]; then
+    echo "== bench_$b said:" >&2
+    cat "$out/$b.err" >&2
+  fi
+done
+if [ -n "$failed" ]; then
+  echo "benchmarks that did not run through:$failed" >&2
+  exit 1
+fi
+if [ -z "$smoke" ] && cut -f10 "$out"/*.rows | grep -q '^MISS'; then
+  echo "some targets are missed" >&2
+  exit 1
+fi
