@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,12 +31,17 @@ bool keepStandardDescriptor(int fd) {
   return false;
 }
 
-int pollTimeout(Clock::time_point now, Clock::time_point until) {
-  if (until <= now) return 0;
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-  return ms > 60000 ? 60000 : static_cast<int>(ms);
-}
+// How long poll may sleep to wake at `until`: to the nanosecond, since a delay
+// rounded up to whole milliseconds would end late by up to one.
+constexpr std::chrono::microseconds kWakeEarly{500};
 
+timespec pollTimeout(Clock::time_point now, Clock::time_point until) {
+  auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
+  if (left < std::chrono::nanoseconds::zero()) left = {};
+  if (left > std::chrono::seconds(60)) left = std::chrono::seconds(60);
+  return {static_cast<time_t>(left.count() / 1'000'000'000),
+          static_cast<long>(left.count() % 1'000'000'000)};
+}
 }  // namespace
 
 Machine& Machine::get() {
@@ -54,6 +60,9 @@ Machine::Machine(const MachineOptions& options)
       painter_(colorModeFrom(std::getenv("COLORTERM"), std::getenv("TERM"))),
       stdin_([this](std::string& append) { return refill(append); }),
       stdin_fd_(options.stdinFd) {
+  // Wake from a delay when it ends, not up to the kernel's default slack later:
+  // seven slide steps must not drift.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   if (options.terminal) {
     bool stdin_open = keepStandardDescriptor(0);
     keepStandardDescriptor(1);
@@ -137,13 +146,15 @@ void Machine::pump(std::optional<Clock::time_point> deadline, bool want_stdin) {
     stdin_at = static_cast<int>(n++);
   }
   Clock::time_point t = now();
-  int timeout = deadline ? pollTimeout(t, *deadline) : -1;
-  if (decoder_.pending()) {
-    int escape = pollTimeout(t, escape_deadline_);
-    if (timeout < 0 || escape < timeout) timeout = escape;
-  }
-  if (options_.virtualClock) timeout = 0;
-  int ready = ::poll(fds, n, timeout);
+  std::optional<Clock::time_point> wake = deadline;
+  // The kernel wakes a sleeper a fraction of a millisecond late; over seven slide
+  // steps that adds up. Sleep to just before a deadline and spin the rest.
+  if (deadline) wake = *deadline - t > kWakeEarly ? *deadline - kWakeEarly : t;
+  if (decoder_.pending() && (!wake || escape_deadline_ < *wake)) wake = escape_deadline_;
+  if (options_.virtualClock) wake = t;
+  timespec timeout{};
+  if (wake) timeout = pollTimeout(t, *wake);
+  int ready = ::ppoll(fds, n, wake ? &timeout : nullptr, nullptr);
   if (ready < 0) return;  // EINTR: the signal pipe tells the rest
   if (options_.virtualClock && ready == 0 && deadline && *deadline > virtual_now_) {
     virtual_now_ = *deadline;
