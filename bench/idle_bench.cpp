@@ -1,6 +1,9 @@
 // Idle cost: CPU time the real program uses, all its threads together, while it waits for a
 // key at the choice on the result screen. The reference is the wall time of the wait. Run
-// with no sound device and with a working stream on ALSA's null device.
+// with no sound device (the target) and, for information, with a working stream on ALSA's
+// null device: that device keeps no time, so PortAudio calls back as fast as it can and the
+// figure measures the device, not the program; on a real card the running stream costs its
+// period wake-ups (about 188 a second at 256 frames and 48 kHz).
 
 #include <thread>
 
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
     bench::add("idle_no_device", {{kNoDevice, "ms", 3, {Target::Kind::kAtMost, 1}, "wall time"}},
                [](benchmark::State& s) { idle(s, kNoDevice, "bench/no-sound-alsa.conf"); });
     bench::add("idle_null_stream",
-               {{kNullStream, "ms", 3, {Target::Kind::kAtMost, 1}, "wall time"}},
+               {{kNullStream, "ms", 3, {Target::Kind::kReport, 0}, "wall time"}},
                [](benchmark::State& s) { idle(s, kNullStream, "tests/null-alsa.conf"); });
   });
 }

@@ -59,6 +59,8 @@ std::string targetText(const Figure& f) {
       return fixed(t.limit, f.decimals) + " +- " + fixed(t.tolerance, f.decimals) + " " + f.unit;
     case Target::Kind::kAtMostTimes:
       return "<= " + fixed(t.limit, 2) + " x ref";
+    case Target::Kind::kReport:
+      return "none";
   }
   return "";
 }
@@ -71,6 +73,8 @@ bool meets(const Target& t, double value, double ratio) {
       return std::abs(value - t.limit) <= t.tolerance;
     case Target::Kind::kAtMostTimes:
       return ratio <= t.limit;
+    case Target::Kind::kReport:
+      return true;
   }
   return false;
 }
@@ -135,7 +139,7 @@ class RowReporter : public benchmark::BenchmarkReporter {
       if (!meets(f.target, v[i], ri)) ++misses;
     }
     std::string verdict;
-    if (options().smoke) {
+    if (options().smoke || f.target.kind == Target::Kind::kReport) {
       verdict = "-";
     } else {
       verdict = meets(f.target, med, ratio) ? "ok" : "MISS";

@@ -19,6 +19,7 @@ struct Target {
     kAtMost,       // value <= limit
     kWithin,       // |value - limit| <= tolerance
     kAtMostTimes,  // value <= limit x reference
+    kReport,       // no target: shown for what it tells
   };
   Kind kind;
   double limit;
