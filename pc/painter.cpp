@@ -29,6 +29,20 @@ char32_t printableGlyph(std::uint8_t byte) {
   return (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) ? U' ' : cp;
 }
 
+// A glyph that shows no foreground.
+bool isBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
+
+int fgOf(std::uint8_t attr) { return attr & 0x0F; }
+int bgOf(std::uint8_t attr) { return (attr >> 4) & 0x07; }
+bool blinkOf(std::uint8_t attr) { return (attr & 0x80) != 0; }
+
+// Whether a user sees the two cells the same: a blank's foreground does not show.
+bool looksSame(Cell a, Cell b) {
+  char32_t glyph = printableGlyph(a.ch);
+  return glyph == printableGlyph(b.ch) && bgOf(a.attr) == bgOf(b.attr) &&
+         blinkOf(a.attr) == blinkOf(b.attr) && (isBlank(glyph) || fgOf(a.attr) == fgOf(b.attr));
+}
+
 void appendCup(int x, int y, std::string& out) {
   out += "\x1b[";
   if (y != 1 || x != 1) appendNumber(y, out);
@@ -94,7 +108,7 @@ void Painter::bell() { bellPending_ = true; }
 bool Painter::changed(const Video& video, int visibleRows, Position cursor) const {
   auto end = video.cells.begin() + visibleRows * kColumns;
   return !frameKnown_ || bellPending_ || cursor != shownCursor_ ||
-         !std::equal(video.cells.begin(), end, shown_.begin());
+         !std::equal(video.cells.begin(), end, shown_.begin(), looksSame);
 }
 
 void Painter::paint(const Video& video, int visibleRows, std::string& out) {
@@ -115,8 +129,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
     for (int x = 1; x <= kColumns; ++x) {
       Cell cell = video.at(x, y);
       Cell& shown = shown_[(y - 1) * kColumns + (x - 1)];
-      if (full || cell != shown) sendCell(x, y, cell, out);
-      shown = cell;
+      if (full || !looksSame(cell, shown)) shown = sendCell(x, y, cell, out);
     }
   }
   if (bellPending_) out += '\a';
@@ -130,12 +143,27 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   noticeCols_ = noticeRows_ = 0;
 }
 
-void Painter::sendCell(int x, int y, Cell cell, std::string& out) {
+Cell Painter::sendCell(int x, int y, Cell cell, std::string& out) {
   moveTo({x, y}, out);
-  setPen(cell.attr, out);
-  appendUtf8(printableGlyph(cell.ch), out);
+  char32_t glyph = printableGlyph(cell.ch);
+  setPen(penFor(cell), out);
+  appendUtf8(glyph, out);
   // Past column 80 the terminal waits to wrap; the next cell needs a CUP whatever comes next.
   termCursor_ = x < kColumns ? Position{x + 1, y} : Position{};
+  return shownAs(cell);
+}
+
+Painter::Pen Painter::penFor(Cell cell) const {
+  Pen want{fgOf(cell.attr), bgOf(cell.attr), blinkOf(cell.attr)};
+  // A blank's foreground does not show, so any VGA one will do; the terminal's default is none
+  // of them and is left behind.
+  if (isBlank(printableGlyph(cell.ch)) && pen_.fg >= 0) want.fg = pen_.fg;
+  return want;
+}
+
+// The cell in the pen's foreground, which differs from the cell's own only for a blank.
+Cell Painter::shownAs(Cell cell) const {
+  return Cell{cell.ch, static_cast<std::uint8_t>((cell.attr & 0xF0) | pen_.fg)};
 }
 
 void Painter::moveTo(Position to, std::string& out) {
@@ -144,8 +172,7 @@ void Painter::moveTo(Position to, std::string& out) {
   termCursor_ = to;
 }
 
-void Painter::setPen(std::uint8_t attr, std::string& out) {
-  Pen want{attr & 0x0F, (attr >> 4) & 0x07, (attr & 0x80) != 0};
+void Painter::setPen(Pen want, std::string& out) {
   if (want == pen_) return;
   out += "\x1b[";
   std::size_t first = out.size();

@@ -47,9 +47,12 @@ class Painter {
   };
 
   bool changed(const Video& video, int visibleRows, Position cursor) const;
-  void sendCell(int x, int y, Cell cell, std::string& out);
+  // Returns the cell as the terminal now shows it.
+  Cell sendCell(int x, int y, Cell cell, std::string& out);
   void moveTo(Position to, std::string& out);
-  void setPen(std::uint8_t attr, std::string& out);
+  Pen penFor(Cell cell) const;
+  Cell shownAs(Cell cell) const;
+  void setPen(Pen want, std::string& out);
   void appendColor(bool background, int vgaIndex, std::string& out) const;
 
   ColorMode mode_;

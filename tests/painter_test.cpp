@@ -56,23 +56,26 @@ std::string mismatch(const VtermScreen& s, int x, int y, Cell cell, ColorMode mo
   char32_t glyph = cell.ch == 0 ? U' ' : pc::glyphOf(cell.ch);
   if (s.glyph(x, y) != glyph) why << " glyph U+" << std::hex << int(s.glyph(x, y)) << std::dec;
   int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
+  // A blank shows no foreground: any will do.
+  bool drawn = glyph != U' ' && glyph != U'\u00A0';
   int fgIndex = s.fgIndex(x, y), bgIndex = s.bgIndex(x, y);
-  bool indexOk = false;
+  bool fgOk = true, bgOk = true;
   switch (mode) {
     case ColorMode::kTrueColor:
-      indexOk = fgIndex == -1 && bgIndex == -1;
+      fgOk = fgIndex == -1, bgOk = bgIndex == -1;
       break;
     case ColorMode::k256:
-      indexOk = fgIndex == pc::nearest256(fg) && bgIndex == pc::nearest256(bg);
+      fgOk = fgIndex == pc::nearest256(fg), bgOk = bgIndex == pc::nearest256(bg);
       break;
     case ColorMode::k16:
-      indexOk = fgIndex >= 0 && fgIndex < 16 && bgIndex >= 0 && bgIndex < 8;
+      fgOk = fgIndex >= 0 && fgIndex < 16, bgOk = bgIndex >= 0 && bgIndex < 8;
       break;
   }
-  if (!indexOk) why << " colour indexes " << fgIndex << "/" << bgIndex;
+  if (!bgOk || (drawn && !fgOk)) why << " colour indexes " << fgIndex << "/" << bgIndex;
   // The 256 colours are near the VGA ones; the other modes give them exactly.
   int slack = mode == ColorMode::k256 ? 10 : 0;
-  if (!near(s.fg(x, y), pc::vgaColor(fg), slack) || !near(s.bg(x, y), pc::vgaColor(bg), slack)) {
+  if ((drawn && !near(s.fg(x, y), pc::vgaColor(fg), slack)) ||
+      !near(s.bg(x, y), pc::vgaColor(bg), slack)) {
     why << " colours " << testsupport::toString(s.fg(x, y)) << " on "
         << testsupport::toString(s.bg(x, y));
   }
@@ -165,6 +168,13 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
   };
   const Step steps[] = {
       {"nothing", [](Video&) {}, 0},
+      {"blanks in a new foreground, which does not show",
+       [](Video& v) {
+         for (Cell& c : v.cells) {
+           if (c.ch == ' ' || c.ch == 0x00 || c.ch == 0xFF) c.attr ^= 0x05;
+         }
+       },
+       0},
       {"cursor only", [](Video& v) { v.cursorX = 7, v.cursorY = 5; }, 22},
       {"one cell in a new colour",
        [](Video& v) {
@@ -215,6 +225,21 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
       EXPECT_TRUE(shows(screen, video, c.mode, 25));
     }
   }
+}
+
+TEST(Painter, BlanksNeverChangeTheForeground) {
+  Painter painter(ColorMode::k256);
+  VtermScreen screen;
+  Video video;
+  for (int i = 0; i < pc::kColumns * pc::kRows; ++i) {
+    const std::uint8_t blanks[] = {' ', 0x00, 0xFF};
+    video.cells[i] = Cell{blanks[i % 3], static_cast<std::uint8_t>(0x10 | (i % 16))};
+  }
+  std::string out;
+  painter.paint(video, 25, out);
+  screen.feed(out);
+  EXPECT_TRUE(shows(screen, video, ColorMode::k256, 25));
+  EXPECT_EQ(count(out, "38;5;"), 1);  // the default one after the reset is no VGA colour
 }
 
 TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
