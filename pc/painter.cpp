@@ -133,7 +133,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
     }
   }
   if (bellPending_) out += '\a';
-  appendCup(cursor.x, cursor.y, out);
+  moveTo(cursor, out);
   out += kFrameEnd;
 
   termCursor_ = shownCursor_ = cursor;

@@ -181,12 +181,12 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
          v.at(40, 12) = {'x', 0x1E};
        },
        72},
-      {"typed at the cursor in the pen's colour",
+      {"typed at the cursor in the pen's colour: the cursor moves on by itself",
        [](Video& v) {
          v.at(7, 5) = {0xF5, 0x1E};
          v.cursorX = 8;
        },
-       30},
+       kBegin.size() + 3 + kEnd.size()},
       {"one cell elsewhere in the pen's colour",
        [](Video& v) {
          v.at(3, 20) = {'y', 0x1E};
@@ -293,7 +293,7 @@ TEST(Painter, BellRingsOnceInTheNextPaint) {
   painter.bell();
   out.clear();
   painter.paint(video, 25, out);
-  EXPECT_EQ(out, std::string(kBegin) + "\a\x1b[H" + std::string(kEnd));
+  EXPECT_EQ(out, std::string(kBegin) + "\a" + std::string(kEnd));  // the cursor is there
   screen.feed(out);
   EXPECT_EQ(screen.bells(), 1);
 
