@@ -53,6 +53,34 @@ void appendCup(int x, int y, std::string& out) {
   out += 'H';
 }
 
+// CSI n <final>, n left out when it is 1.
+std::string csi(int n, char final) {
+  std::string out = "\x1b[";
+  if (n != 1) appendNumber(n, out);
+  out += final;
+  return out;
+}
+
+std::string ech(int count) { return csi(count, 'X'); }
+
+std::string shorter(std::string a, std::string b) { return b.size() < a.size() ? b : a; }
+
+std::string horizontalMove(int from, int to) {
+  if (from == to) return "";
+  std::string best = to == 1 ? std::string(1, '\r') : csi(to, 'G');
+  if (to > from) return shorter(best, csi(to - from, 'C'));
+  best = shorter(best, csi(from - to, 'D'));
+  return from - to <= 2 ? shorter(best, std::string(from - to, '\b')) : best;
+}
+
+std::string verticalMove(int from, int to) {
+  if (from == to) return "";
+  return shorter(csi(to, 'd'), to > from ? csi(to - from, 'B') : csi(from - to, 'A'));
+}
+
+// A cell that an erase in its background shows the same: a space that does not blink.
+bool erasable(Cell cell) { return printableGlyph(cell.ch) == U' ' && !blinkOf(cell.attr); }
+
 // Greedy word wrap to `width` columns; a word longer than a line is cut.
 std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
@@ -96,7 +124,12 @@ std::vector<std::string> noticeLines(int cols, int rows) {
 
 }  // namespace
 
-Painter::Painter(ColorMode mode) : mode_(mode) {}
+bool backgroundEraseFrom(const char* term) {
+  return term == nullptr || std::string_view(term).substr(0, 6) != "screen";
+}
+
+Painter::Painter(ColorMode mode, bool backgroundErase)
+    : mode_(mode), backgroundErase_(backgroundErase) {}
 
 void Painter::invalidate() {
   frameKnown_ = false;
@@ -125,29 +158,93 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
     pen_ = {};
     termCursor_ = {};
   }
-  for (int y = 1; y <= visibleRows; ++y) {
-    for (int x = 1; x <= kColumns; ++x) {
-      Cell cell = video.at(x, y);
-      Cell& shown = shown_[(y - 1) * kColumns + (x - 1)];
-      if (full || !looksSame(cell, shown)) shown = sendCell(x, y, cell, out);
-    }
-  }
+  for (int y = 1; y <= visibleRows; ++y) paintRow(video, y, full, out);
   if (bellPending_) out += '\a';
   moveTo(cursor, out);
   out += kFrameEnd;
 
-  termCursor_ = shownCursor_ = cursor;
+  shownCursor_ = cursor;
   frameKnown_ = true;
   shownRows_ = visibleRows;
   bellPending_ = false;
   noticeCols_ = noticeRows_ = 0;
 }
 
+bool Painter::needs(const Video& video, int x, int y, bool full) const {
+  return full || !looksSame(video.at(x, y), shownAt(x, y));
+}
+
+void Painter::paintRow(const Video& video, int y, bool full, std::string& out) {
+  for (int x = 1; x <= kColumns;) {
+    if (!needs(video, x, y, full)) {
+      ++x;
+      continue;
+    }
+    int count = erasePays(video, x, y, full);
+    if (count > 0) {
+      eraseCells(x, y, count, video.at(x, y), out);
+      x += count;
+      continue;
+    }
+    rewriteUpTo(video, {x, y}, out);
+    shownAt(x, y) = sendCell(x, y, video.at(x, y), out);
+    ++x;
+  }
+}
+
+// How many cells from x to erase in one go rather than print, 0 when printing is cheaper.
+int Painter::erasePays(const Video& video, int x, int y, bool full) const {
+  Cell first = video.at(x, y);
+  if (!backgroundErase_ || !erasable(first)) return 0;
+  int last = x;  // the last cell that needs painting in the run of x's blanks
+  int end = x;
+  for (; end <= kColumns && erasable(video.at(end, y)) &&
+         bgOf(video.at(end, y).attr) == bgOf(first.attr);
+       ++end) {
+    if (needs(video, end, y, full)) last = end;
+  }
+  int count = last - x + 1;
+  int next = last + 1;  // where the cursor is wanted next on this row, if anywhere
+  while (next <= kColumns && !needs(video, next, y, full)) ++next;
+  std::size_t cost = ech(count).size();
+  if (next <= kColumns) {
+    cost += moveBytes({x, y}, {next, y}).size();
+    std::size_t printedMove = moveBytes({last + 1, y}, {next, y}).size();
+    cost = cost > printedMove ? cost - printedMove : 0;
+  }
+  return cost < static_cast<std::size_t>(count) ? count : 0;
+}
+
+// Background colour erase: the terminal fills erased cells with the pen's background.
+void Painter::eraseCells(int x, int y, int count, Cell blank, std::string& out) {
+  moveTo({x, y}, out);
+  setPen(penFor(blank), out);
+  out += ech(count);
+  Cell erased = shownAs(Cell{' ', blank.attr});
+  for (int i = 0; i < count; ++i) shownAt(x + i, y) = erased;
+}
+
+// Unchanged cells between the cursor and `to` on its row, written again when that is shorter
+// than a move and needs no change of pen.
+void Painter::rewriteUpTo(const Video& video, Position to, std::string& out) {
+  if (termCursor_.y != to.y || termCursor_.x == 0 || termCursor_.x >= to.x) return;
+  std::size_t budget = moveBytes(termCursor_, to).size();
+  std::string glyphs;
+  for (int x = termCursor_.x; x < to.x; ++x) {
+    Cell cell = video.at(x, to.y);
+    if (!(penFor(cell) == pen_)) return;
+    appendUtf8(printableGlyph(cell.ch), glyphs);
+    if (glyphs.size() >= budget) return;
+  }
+  out += glyphs;
+  for (int x = termCursor_.x; x < to.x; ++x) shownAt(x, to.y) = shownAs(video.at(x, to.y));
+  termCursor_ = to;
+}
+
 Cell Painter::sendCell(int x, int y, Cell cell, std::string& out) {
   moveTo({x, y}, out);
-  char32_t glyph = printableGlyph(cell.ch);
   setPen(penFor(cell), out);
-  appendUtf8(glyph, out);
+  appendUtf8(printableGlyph(cell.ch), out);
   // Past column 80 the terminal waits to wrap; the next cell needs a CUP whatever comes next.
   termCursor_ = x < kColumns ? Position{x + 1, y} : Position{};
   return shownAs(cell);
@@ -168,8 +265,18 @@ Cell Painter::shownAs(Cell cell) const {
 
 void Painter::moveTo(Position to, std::string& out) {
   if (to == termCursor_) return;
-  appendCup(to.x, to.y, out);
+  out += moveBytes(termCursor_, to);
   termCursor_ = to;
+}
+
+// The shortest of CUP and, from a known position, a move along each axis (CR, BS, CHA, CUF,
+// CUB; VPA, CUU, CUD). None of them scrolls, whatever the terminal's size.
+std::string Painter::moveBytes(Position from, Position to) {
+  std::string best;
+  appendCup(to.x, to.y, best);
+  if (from.x == 0) return best;
+  std::string along = horizontalMove(from.x, to.x) + verticalMove(from.y, to.y);
+  return along.size() < best.size() ? along : best;
 }
 
 void Painter::setPen(Pen want, std::string& out) {

@@ -150,13 +150,54 @@ TEST(Painter, FirstPaintShowsEveryCellInEachColourMode) {
   }
 }
 
-TEST(Painter, BlankScreenNeedsOneColourCodeAndARowMoveEach) {
-  Painter painter(ColorMode::kTrueColor);
-  Video video;
-  std::string out;
-  painter.paint(video, 25, out);
-  EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
-  EXPECT_LE(out.size(), 2000u + 25 * 7 + 60);
+// CSI sequences (parameters digits and ';') that end in `final`.
+int countCsi(std::string_view text, char final) {
+  int n = 0;
+  for (auto at = text.find("\x1b["); at != std::string_view::npos;
+       at = text.find("\x1b[", at + 1)) {
+    auto end = text.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string_view::npos && text[end] == final) ++n;
+  }
+  return n;
+}
+
+TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
+  struct Case {
+    bool erase;
+    int erases;
+    std::size_t maxBytes;
+  } cases[] = {{true, 25, 25 * (4 + 5) + 60}, {false, 0, 2000 + 25 * 7 + 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.erase ? "erasing" : "not erasing");
+    Painter painter(ColorMode::kTrueColor, c.erase);
+    VtermScreen screen;
+    Video video;
+    std::string out;
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
+    EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
+    EXPECT_EQ(countCsi(out, 'X'), c.erases);
+    EXPECT_LE(out.size(), c.maxBytes);
+  }
+}
+
+TEST(Painter, EraseIsLeftOutForGnuScreen) {
+  const struct {
+    const char* term;
+    bool erase;
+  } cases[] = {{"screen", false},
+               {"screen.xterm-256color", false},
+               {"screen-256color", false},
+               {"xterm-256color", true},
+               {"tmux-256color", true},
+               {"xterm-kitty", true},
+               {"", true},
+               {nullptr, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "unset");
+    EXPECT_EQ(pc::backgroundEraseFrom(c.term), c.erase);
+  }
 }
 
 // Later paints, fed after the first, keep the terminal showing the video and stay small.
@@ -205,6 +246,27 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
          for (int x = 1; x <= 80; ++x) v.at(x, 14) = {'=', 0x70};
        },
        300},
+      {"a row of blanks in a new background: one erase",
+       [](Video& v) {
+         for (int x = 1; x <= 80; ++x) v.at(x, 15) = {' ', 0x3E};
+       },
+       60},
+      {"blank runs between glyphs, one blinking, one at the row's end",
+       [](Video& v) {
+         for (int x = 1; x <= 80; ++x) v.at(x, 16) = {' ', 0x50};
+         v.at(30, 16) = {'A', 0x5F};
+         v.at(31, 16) = {' ', 0xD0};
+         v.at(60, 16) = {0xFF, 0x50};
+       },
+       110},
+      {"the blanks' background back as it was, their foreground not",
+       [](Video& v) {
+         for (int x = 1; x <= 80; ++x) {
+           v.at(x, 15) = variedVideo().at(x, 15);
+           if (v.at(x, 15).ch == ' ') v.at(x, 15).attr ^= 0x03;
+         }
+       },
+       2000},
   };
   for (ModeCase c : kModes) {
     VtermScreen screen;
