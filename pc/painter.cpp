@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,17 @@ std::string verticalMove(int from, int to) {
 // A cell that an erase in its background shows the same: a space that does not blink.
 bool erasable(Cell cell) { return printableGlyph(cell.ch) == U' ' && !blinkOf(cell.attr); }
 
+// The blank that an erase of row y should leave, in the background most of its spaces have.
+Cell blankFor(const Video& video, int y) {
+  std::array<int, 8> spaces{};
+  for (int x = 1; x <= kColumns; ++x) {
+    if (erasable(video.at(x, y))) ++spaces[bgOf(video.at(x, y).attr)];
+  }
+  auto most = std::max_element(spaces.begin(), spaces.end());
+  int bg = *most > 0 ? static_cast<int>(most - spaces.begin()) : bgOf(video.at(1, y).attr);
+  return Cell{' ', static_cast<std::uint8_t>(bg << 4 | 0x07)};
+}
+
 // Greedy word wrap to `width` columns; a word longer than a line is cut.
 std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
@@ -158,6 +170,9 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
     pen_ = {};
     termCursor_ = {};
   }
+  if (!full && backgroundErase_) {
+    if (auto scroll = bestScroll(video, visibleRows)) scrollRegion(*scroll, out);
+  }
   for (int y = 1; y <= visibleRows; ++y) paintRow(video, y, full, out);
   if (bellPending_) out += '\a';
   moveTo(cursor, out);
@@ -168,6 +183,65 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   shownRows_ = visibleRows;
   bellPending_ = false;
   noticeCols_ = noticeRows_ = 0;
+}
+
+int Painter::rowDiff(const Video& video, int y, int shownRow) const {
+  int differ = 0;
+  for (int x = 1; x <= kColumns; ++x) differ += !looksSame(video.at(x, y), shownAt(x, shownRow));
+  return differ;
+}
+
+// Rows whose content moved up or down one row, when scrolling them there saves bytes. Measured
+// in changed cells, against a region's cost of about 40 bytes. Row 1 never scrolls off the top:
+// a terminal may keep it as history.
+std::optional<Painter::Scroll> Painter::bestScroll(const Video& video, int rows) const {
+  constexpr int kRegionCost = 40;
+  std::array<int, kRows + 2> changedCells{}, movedUp{}, movedDown{}, blankCost{};
+  for (int y = 1; y <= rows; ++y) {
+    changedCells[y] = rowDiff(video, y, y);
+    movedUp[y] = y < rows && rowDiff(video, y, y + 1) == 0;
+    movedDown[y] = y > 1 && rowDiff(video, y, y - 1) == 0;
+    Cell blank = blankFor(video, y);
+    for (int x = 1; x <= kColumns; ++x) blankCost[y] += !looksSame(video.at(x, y), blank);
+  }
+  std::optional<Scroll> best;
+  int bestGain = 0;
+  for (bool up : {true, false}) {
+    for (int top = up ? 2 : 1; top < rows; ++top) {
+      int changed = changedCells[top];
+      for (int bottom = top + 1; bottom <= rows; ++bottom) {
+        if (up ? !movedUp[bottom - 1] : !movedDown[bottom]) break;
+        changed += changedCells[bottom];
+        int gain = changed - blankCost[up ? bottom : top] - kRegionCost;
+        if (gain > bestGain ||
+            (gain == bestGain && best && bottom - top < best->bottom - best->top)) {
+          bestGain = gain;
+          best = Scroll{top, bottom, up, blankFor(video, up ? bottom : top)};
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// DECSTBM, then SU or SD: the terminal fills the row that comes in with the pen's background.
+// Setting and resetting the region leaves the cursor at home, which is not relied on.
+void Painter::scrollRegion(const Scroll& scroll, std::string& out) {
+  setPen(penFor(scroll.blank), out);
+  out += "\x1b[";
+  appendNumber(scroll.top, out);
+  out += ';';
+  appendNumber(scroll.bottom, out);
+  out += scroll.up ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
+  termCursor_ = {};
+  auto row = [this](int y) { return shown_.begin() + (y - 1) * kColumns; };
+  if (scroll.up) {
+    std::copy(row(scroll.top + 1), row(scroll.bottom + 1), row(scroll.top));
+  } else {
+    std::copy_backward(row(scroll.top), row(scroll.bottom), row(scroll.bottom + 1));
+  }
+  int in = scroll.up ? scroll.bottom : scroll.top;
+  std::fill(row(in), row(in + 1), shownAs(scroll.blank));
 }
 
 bool Painter::needs(const Video& video, int x, int y, bool full) const {

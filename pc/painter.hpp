@@ -5,9 +5,10 @@
 // Sequences emitted: CSI ? 2026 h / CSI ? 2026 l (frame), CSI row ; col H (CUP),
 // CSI ... m (SGR: 0, 5, 25, 30-37, 90-97, 40-47, 38;5;n, 48;5;n, 38;2;r;g;b, 48;2;r;g;b),
 // CSI 2 J (clear), BEL; moves CR, BS, CSI n G/C/D (CHA, CUF, CUB), CSI n d/A/B (VPA, CUU, CUD);
-// CSI n X (ECH).
+// CSI n X (ECH); CSI top ; bottom r, CSI S / CSI T, CSI r (a region scrolled one row).
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "pc/palette.hpp"
@@ -52,7 +53,16 @@ class Painter {
     friend bool operator==(const Position&, const Position&) = default;
   };
 
+  struct Scroll {
+    int top, bottom;  // the region's rows
+    bool up;          // its content moves up one row, else down one
+    Cell blank;       // what fills the row that comes in
+  };
+
   bool changed(const Video& video, int visibleRows, Position cursor) const;
+  int rowDiff(const Video& video, int y, int shownRow) const;
+  std::optional<Scroll> bestScroll(const Video& video, int rows) const;
+  void scrollRegion(const Scroll& scroll, std::string& out);
   bool needs(const Video& video, int x, int y, bool full) const;
   void paintRow(const Video& video, int y, bool full, std::string& out);
   int erasePays(const Video& video, int x, int y, bool full) const;

@@ -304,6 +304,78 @@ TEST(Painter, BlanksNeverChangeTheForeground) {
   EXPECT_EQ(count(out, "38;5;"), 1);  // the default one after the reset is no VGA colour
 }
 
+// A framed box with a line of text and a shadow, rows top..top+4, over a brown background.
+Video boxOverBrown(int top) {
+  Video v;
+  for (Cell& c : v.cells) c = {' ', 0x6E};
+  for (int y = top; y < top + 5; ++y) {
+    for (int x = 10; x <= 60; ++x) {
+      bool edge = y == top || y == top + 4;
+      v.at(x, y) = {static_cast<std::uint8_t>(edge ? 0xCD : x == 10 || x == 60 ? 0xBA : ' '), 0x1F};
+    }
+    v.at(61, y + 1) = {0xDB, 0x00};
+  }
+  for (int x = 11; x <= 61; ++x) v.at(x, top + 5) = {0xDB, 0x00};
+  for (int i = 0; i < 20; ++i) v.at(20 + i, top + 2) = {static_cast<std::uint8_t>(0xA0 + i), 0x1E};
+  v.cursorX = 40;
+  v.cursorY = top + 2;
+  return v;
+}
+
+TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
+  struct Case {
+    const char* what;
+    int rows, from, to;
+    std::size_t maxBytes;
+  } cases[] = {
+      {"up", 25, 12, 11, 60},
+      {"down", 25, 8, 9, 60},
+      {"up into row 1, which never scrolls off: the box's top is written", 25, 2, 1, 300},
+      {"up from the last of 24 rows", 24, 19, 18, 60},
+      {"down onto the last of 24 rows", 24, 18, 19, 60},
+  };
+  for (const Case& c : cases) {
+    for (ModeCase m : kModes) {
+      SCOPED_TRACE(std::string(c.what) + ", " + label(m));
+      VtermScreen screen;
+      if (!m.autowrap) screen.feed(kNoAutowrap);
+      Painter painter(m.mode);
+      Video video = boxOverBrown(c.from);
+      std::string out;
+      painter.paint(video, c.rows, out);
+      screen.feed(out);
+      const char* below = "row 25 of a taller terminal";  // with 24 rows it must stay put
+      if (c.rows == 24) screen.feed(std::string("\x1b[25H") + below);
+
+      video = boxOverBrown(c.to);
+      out.clear();
+      painter.paint(video, c.rows, out);
+      EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
+      EXPECT_TRUE(shows(screen, video, m.mode, c.rows));
+      EXPECT_EQ(countCsi(out, 'r'), 2);  // the region, then the whole screen again
+      EXPECT_LE(out.size(), c.maxBytes) << testing::PrintToString(out);
+      if (c.rows == 24) {
+        EXPECT_TRUE(screen.rowText(25).starts_with(below));
+      }
+    }
+  }
+}
+
+TEST(Painter, WithoutEraseNothingScrolls) {
+  VtermScreen screen;
+  Painter painter(ColorMode::kTrueColor, false);
+  Video video = boxOverBrown(12);
+  std::string out;
+  painter.paint(video, 25, out);
+  screen.feed(out);
+  video = boxOverBrown(11);
+  out.clear();
+  painter.paint(video, 25, out);
+  screen.feed(out);
+  EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
+  EXPECT_EQ(countCsi(out, 'r') + countCsi(out, 'X') + countCsi(out, 'S'), 0);
+}
+
 TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
   Painter painter(ColorMode::k16);
   Video video;
