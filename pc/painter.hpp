@@ -22,12 +22,14 @@ bool backgroundEraseFrom(const char* term);
 
 class Painter {
  public:
-  // Without backgroundErase every cell is written; with it runs of blanks are erased (ECH).
+  // Without backgroundErase every cell is written; with it runs of blanks are erased (ECH) and
+  // rows that moved one row up or down scroll within a region, both relying on BCE.
   explicit Painter(ColorMode mode, bool backgroundErase = true);
 
   // Appends the bytes that bring a terminal showing the last painted frame to `video`, rows
-  // 1..visibleRows (24 or 25) only. Appends nothing when no cell, nor the cursor, changed and
-  // no bell is pending. A change of visibleRows repaints everything.
+  // 1..visibleRows (24 or 25) only. Appends nothing when no cell looks changed (a blank's
+  // foreground does not show), nor the cursor, and no bell is pending. A change of visibleRows
+  // repaints everything.
   void paint(const Video& video, int visibleRows, std::string& out);
   // Terminal contents unknown (start, after SIGCONT, after a resize): the next paint clears
   // and sends every cell.
