@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,20 @@ char32_t printableGlyph(std::uint8_t byte) {
   return (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) ? U' ' : cp;
 }
 
+// A glyph that shows no foreground.
+bool isBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
+
+int fgOf(std::uint8_t attr) { return attr & 0x0F; }
+int bgOf(std::uint8_t attr) { return (attr >> 4) & 0x07; }
+bool blinkOf(std::uint8_t attr) { return (attr & 0x80) != 0; }
+
+// Whether a user sees the two cells the same: a blank's foreground does not show.
+bool looksSame(Cell a, Cell b) {
+  char32_t glyph = printableGlyph(a.ch);
+  return glyph == printableGlyph(b.ch) && bgOf(a.attr) == bgOf(b.attr) &&
+         blinkOf(a.attr) == blinkOf(b.attr) && (isBlank(glyph) || fgOf(a.attr) == fgOf(b.attr));
+}
+
 void appendCup(int x, int y, std::string& out) {
   out += "\x1b[";
   if (y != 1 || x != 1) appendNumber(y, out);
@@ -37,6 +52,45 @@ void appendCup(int x, int y, std::string& out) {
     appendNumber(x, out);
   }
   out += 'H';
+}
+
+// CSI n <final>, n left out when it is 1.
+std::string csi(int n, char final) {
+  std::string out = "\x1b[";
+  if (n != 1) appendNumber(n, out);
+  out += final;
+  return out;
+}
+
+std::string ech(int count) { return csi(count, 'X'); }
+
+std::string shorter(std::string a, std::string b) { return b.size() < a.size() ? b : a; }
+
+std::string horizontalMove(int from, int to) {
+  if (from == to) return "";
+  std::string best = to == 1 ? std::string(1, '\r') : csi(to, 'G');
+  if (to > from) return shorter(best, csi(to - from, 'C'));
+  best = shorter(best, csi(from - to, 'D'));
+  return from - to <= 2 ? shorter(best, std::string(from - to, '\b')) : best;
+}
+
+std::string verticalMove(int from, int to) {
+  if (from == to) return "";
+  return shorter(csi(to, 'd'), to > from ? csi(to - from, 'B') : csi(from - to, 'A'));
+}
+
+// A cell that an erase in its background shows the same: a space that does not blink.
+bool erasable(Cell cell) { return printableGlyph(cell.ch) == U' ' && !blinkOf(cell.attr); }
+
+// The blank that an erase of row y should leave, in the background most of its spaces have.
+Cell blankFor(const Video& video, int y) {
+  std::array<int, 8> spaces{};
+  for (int x = 1; x <= kColumns; ++x) {
+    if (erasable(video.at(x, y))) ++spaces[bgOf(video.at(x, y).attr)];
+  }
+  auto most = std::max_element(spaces.begin(), spaces.end());
+  int bg = *most > 0 ? static_cast<int>(most - spaces.begin()) : bgOf(video.at(1, y).attr);
+  return Cell{' ', static_cast<std::uint8_t>(bg << 4 | 0x07)};
 }
 
 // Greedy word wrap to `width` columns; a word longer than a line is cut.
@@ -82,7 +136,12 @@ std::vector<std::string> noticeLines(int cols, int rows) {
 
 }  // namespace
 
-Painter::Painter(ColorMode mode) : mode_(mode) {}
+bool backgroundEraseFrom(const char* term) {
+  return term == nullptr || std::string_view(term).substr(0, 6) != "screen";
+}
+
+Painter::Painter(ColorMode mode, bool backgroundErase)
+    : mode_(mode), backgroundErase_(backgroundErase) {}
 
 void Painter::invalidate() {
   frameKnown_ = false;
@@ -94,7 +153,7 @@ void Painter::bell() { bellPending_ = true; }
 bool Painter::changed(const Video& video, int visibleRows, Position cursor) const {
   auto end = video.cells.begin() + visibleRows * kColumns;
   return !frameKnown_ || bellPending_ || cursor != shownCursor_ ||
-         !std::equal(video.cells.begin(), end, shown_.begin());
+         !std::equal(video.cells.begin(), end, shown_.begin(), looksSame);
 }
 
 void Painter::paint(const Video& video, int visibleRows, std::string& out) {
@@ -111,41 +170,190 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
     pen_ = {};
     termCursor_ = {};
   }
-  for (int y = 1; y <= visibleRows; ++y) {
-    for (int x = 1; x <= kColumns; ++x) {
-      Cell cell = video.at(x, y);
-      Cell& shown = shown_[(y - 1) * kColumns + (x - 1)];
-      if (full || cell != shown) sendCell(x, y, cell, out);
-      shown = cell;
-    }
+  if (!full && backgroundErase_) {
+    if (auto scroll = bestScroll(video, visibleRows)) scrollRegion(*scroll, out);
   }
+  for (int y = 1; y <= visibleRows; ++y) paintRow(video, y, full, out);
   if (bellPending_) out += '\a';
-  appendCup(cursor.x, cursor.y, out);
+  moveTo(cursor, out);
   out += kFrameEnd;
 
-  termCursor_ = shownCursor_ = cursor;
+  shownCursor_ = cursor;
   frameKnown_ = true;
   shownRows_ = visibleRows;
   bellPending_ = false;
   noticeCols_ = noticeRows_ = 0;
 }
 
-void Painter::sendCell(int x, int y, Cell cell, std::string& out) {
+int Painter::rowDiff(const Video& video, int y, int shownRow) const {
+  int differ = 0;
+  for (int x = 1; x <= kColumns; ++x) differ += !looksSame(video.at(x, y), shownAt(x, shownRow));
+  return differ;
+}
+
+// Rows whose content moved up or down one row, when scrolling them there saves bytes. Measured
+// in changed cells, against a region's cost of about 40 bytes. Row 1 never scrolls off the top:
+// a terminal may keep it as history.
+std::optional<Painter::Scroll> Painter::bestScroll(const Video& video, int rows) const {
+  constexpr int kRegionCost = 40;
+  std::array<int, kRows + 2> changedCells{}, movedUp{}, movedDown{}, blankCost{};
+  for (int y = 1; y <= rows; ++y) {
+    changedCells[y] = rowDiff(video, y, y);
+    movedUp[y] = y < rows && rowDiff(video, y, y + 1) == 0;
+    movedDown[y] = y > 1 && rowDiff(video, y, y - 1) == 0;
+    Cell blank = blankFor(video, y);
+    for (int x = 1; x <= kColumns; ++x) blankCost[y] += !looksSame(video.at(x, y), blank);
+  }
+  std::optional<Scroll> best;
+  int bestGain = 0;
+  for (bool up : {true, false}) {
+    for (int top = up ? 2 : 1; top < rows; ++top) {
+      int changed = changedCells[top];
+      for (int bottom = top + 1; bottom <= rows; ++bottom) {
+        if (up ? !movedUp[bottom - 1] : !movedDown[bottom]) break;
+        changed += changedCells[bottom];
+        int gain = changed - blankCost[up ? bottom : top] - kRegionCost;
+        if (gain > bestGain ||
+            (gain == bestGain && best && bottom - top < best->bottom - best->top)) {
+          bestGain = gain;
+          best = Scroll{top, bottom, up, blankFor(video, up ? bottom : top)};
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// DECSTBM, then SU or SD: the terminal fills the row that comes in with the pen's background.
+// Setting and resetting the region leaves the cursor at home, which is not relied on.
+void Painter::scrollRegion(const Scroll& scroll, std::string& out) {
+  setPen(penFor(scroll.blank), out);
+  out += "\x1b[";
+  appendNumber(scroll.top, out);
+  out += ';';
+  appendNumber(scroll.bottom, out);
+  out += scroll.up ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
+  termCursor_ = {};
+  auto row = [this](int y) { return shown_.begin() + (y - 1) * kColumns; };
+  if (scroll.up) {
+    std::copy(row(scroll.top + 1), row(scroll.bottom + 1), row(scroll.top));
+  } else {
+    std::copy_backward(row(scroll.top), row(scroll.bottom), row(scroll.bottom + 1));
+  }
+  int in = scroll.up ? scroll.bottom : scroll.top;
+  std::fill(row(in), row(in + 1), shownAs(scroll.blank));
+}
+
+bool Painter::needs(const Video& video, int x, int y, bool full) const {
+  return full || !looksSame(video.at(x, y), shownAt(x, y));
+}
+
+void Painter::paintRow(const Video& video, int y, bool full, std::string& out) {
+  for (int x = 1; x <= kColumns;) {
+    if (!needs(video, x, y, full)) {
+      ++x;
+      continue;
+    }
+    int count = erasePays(video, x, y, full);
+    if (count > 0) {
+      eraseCells(x, y, count, video.at(x, y), out);
+      x += count;
+      continue;
+    }
+    rewriteUpTo(video, {x, y}, out);
+    shownAt(x, y) = sendCell(x, y, video.at(x, y), out);
+    ++x;
+  }
+}
+
+// How many cells from x to erase in one go rather than print, 0 when printing is cheaper.
+int Painter::erasePays(const Video& video, int x, int y, bool full) const {
+  Cell first = video.at(x, y);
+  if (!backgroundErase_ || !erasable(first)) return 0;
+  int last = x;  // the last cell that needs painting in the run of x's blanks
+  int end = x;
+  for (; end <= kColumns && erasable(video.at(end, y)) &&
+         bgOf(video.at(end, y).attr) == bgOf(first.attr);
+       ++end) {
+    if (needs(video, end, y, full)) last = end;
+  }
+  int count = last - x + 1;
+  int next = last + 1;  // where the cursor is wanted next on this row, if anywhere
+  while (next <= kColumns && !needs(video, next, y, full)) ++next;
+  std::size_t cost = ech(count).size();
+  if (next <= kColumns) {
+    cost += moveBytes({x, y}, {next, y}).size();
+    std::size_t printedMove = moveBytes({last + 1, y}, {next, y}).size();
+    cost = cost > printedMove ? cost - printedMove : 0;
+  }
+  return cost < static_cast<std::size_t>(count) ? count : 0;
+}
+
+// Background colour erase: the terminal fills erased cells with the pen's background.
+void Painter::eraseCells(int x, int y, int count, Cell blank, std::string& out) {
   moveTo({x, y}, out);
-  setPen(cell.attr, out);
+  setPen(penFor(blank), out);
+  out += ech(count);
+  Cell erased = shownAs(Cell{' ', blank.attr});
+  for (int i = 0; i < count; ++i) shownAt(x + i, y) = erased;
+}
+
+// Unchanged cells between the cursor and `to` on its row, written again when that is shorter
+// than a move and needs no change of pen.
+void Painter::rewriteUpTo(const Video& video, Position to, std::string& out) {
+  if (termCursor_.y != to.y || termCursor_.x == 0 || termCursor_.x >= to.x) return;
+  std::size_t budget = moveBytes(termCursor_, to).size();
+  std::string glyphs;
+  for (int x = termCursor_.x; x < to.x; ++x) {
+    Cell cell = video.at(x, to.y);
+    if (!(penFor(cell) == pen_)) return;
+    appendUtf8(printableGlyph(cell.ch), glyphs);
+    if (glyphs.size() >= budget) return;
+  }
+  out += glyphs;
+  for (int x = termCursor_.x; x < to.x; ++x) shownAt(x, to.y) = shownAs(video.at(x, to.y));
+  termCursor_ = to;
+}
+
+Cell Painter::sendCell(int x, int y, Cell cell, std::string& out) {
+  moveTo({x, y}, out);
+  setPen(penFor(cell), out);
   appendUtf8(printableGlyph(cell.ch), out);
   // Past column 80 the terminal waits to wrap; the next cell needs a CUP whatever comes next.
   termCursor_ = x < kColumns ? Position{x + 1, y} : Position{};
+  return shownAs(cell);
+}
+
+Painter::Pen Painter::penFor(Cell cell) const {
+  Pen want{fgOf(cell.attr), bgOf(cell.attr), blinkOf(cell.attr)};
+  // A blank's foreground does not show, so any VGA one will do; the terminal's default is none
+  // of them and is left behind.
+  if (isBlank(printableGlyph(cell.ch)) && pen_.fg >= 0) want.fg = pen_.fg;
+  return want;
+}
+
+// The cell in the pen's foreground, which differs from the cell's own only for a blank.
+Cell Painter::shownAs(Cell cell) const {
+  return Cell{cell.ch, static_cast<std::uint8_t>((cell.attr & 0xF0) | pen_.fg)};
 }
 
 void Painter::moveTo(Position to, std::string& out) {
   if (to == termCursor_) return;
-  appendCup(to.x, to.y, out);
+  out += moveBytes(termCursor_, to);
   termCursor_ = to;
 }
 
-void Painter::setPen(std::uint8_t attr, std::string& out) {
-  Pen want{attr & 0x0F, (attr >> 4) & 0x07, (attr & 0x80) != 0};
+// The shortest of CUP and, from a known position, a move along each axis (CR, BS, CHA, CUF,
+// CUB; VPA, CUU, CUD). None of them scrolls, whatever the terminal's size.
+std::string Painter::moveBytes(Position from, Position to) {
+  std::string best;
+  appendCup(to.x, to.y, best);
+  if (from.x == 0) return best;
+  std::string along = horizontalMove(from.x, to.x) + verticalMove(from.y, to.y);
+  return along.size() < best.size() ? along : best;
+}
+
+void Painter::setPen(Pen want, std::string& out) {
   if (want == pen_) return;
   out += "\x1b[";
   std::size_t first = out.size();

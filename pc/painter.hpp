@@ -4,9 +4,11 @@
 //
 // Sequences emitted: CSI ? 2026 h / CSI ? 2026 l (frame), CSI row ; col H (CUP),
 // CSI ... m (SGR: 0, 5, 25, 30-37, 90-97, 40-47, 38;5;n, 48;5;n, 38;2;r;g;b, 48;2;r;g;b),
-// CSI 2 J (clear), BEL.
+// CSI 2 J (clear), BEL; moves CR, BS, CSI n G/C/D (CHA, CUF, CUB), CSI n d/A/B (VPA, CUU, CUD);
+// CSI n X (ECH); CSI top ; bottom r, CSI S / CSI T, CSI r (a region scrolled one row).
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "pc/palette.hpp"
@@ -14,13 +16,20 @@
 
 namespace pc {
 
+// Whether the terminal named by TERM (null: not set) fills erased cells with the current
+// background colour (BCE). GNU screen does not, by default.
+bool backgroundEraseFrom(const char* term);
+
 class Painter {
  public:
-  explicit Painter(ColorMode mode);
+  // Without backgroundErase every cell is written; with it runs of blanks are erased (ECH) and
+  // rows that moved one row up or down scroll within a region, both relying on BCE.
+  explicit Painter(ColorMode mode, bool backgroundErase = true);
 
   // Appends the bytes that bring a terminal showing the last painted frame to `video`, rows
-  // 1..visibleRows (24 or 25) only. Appends nothing when no cell, nor the cursor, changed and
-  // no bell is pending. A change of visibleRows repaints everything.
+  // 1..visibleRows (24 or 25) only. Appends nothing when no cell looks changed (a blank's
+  // foreground does not show), nor the cursor, and no bell is pending. A change of visibleRows
+  // repaints everything.
   void paint(const Video& video, int visibleRows, std::string& out);
   // Terminal contents unknown (start, after SIGCONT, after a resize): the next paint clears
   // and sends every cell.
@@ -46,13 +55,35 @@ class Painter {
     friend bool operator==(const Position&, const Position&) = default;
   };
 
+  struct Scroll {
+    int top, bottom;  // the region's rows
+    bool up;          // its content moves up one row, else down one
+    Cell blank;       // what fills the row that comes in
+  };
+
   bool changed(const Video& video, int visibleRows, Position cursor) const;
-  void sendCell(int x, int y, Cell cell, std::string& out);
+  int rowDiff(const Video& video, int y, int shownRow) const;
+  std::optional<Scroll> bestScroll(const Video& video, int rows) const;
+  void scrollRegion(const Scroll& scroll, std::string& out);
+  bool needs(const Video& video, int x, int y, bool full) const;
+  void paintRow(const Video& video, int y, bool full, std::string& out);
+  int erasePays(const Video& video, int x, int y, bool full) const;
+  void eraseCells(int x, int y, int count, Cell blank, std::string& out);
+  void rewriteUpTo(const Video& video, Position to, std::string& out);
+  // Returns the cell as the terminal now shows it.
+  Cell sendCell(int x, int y, Cell cell, std::string& out);
   void moveTo(Position to, std::string& out);
-  void setPen(std::uint8_t attr, std::string& out);
+  static std::string moveBytes(Position from, Position to);
+  Pen penFor(Cell cell) const;
+  Cell shownAs(Cell cell) const;
+  void setPen(Pen want, std::string& out);
   void appendColor(bool background, int vgaIndex, std::string& out) const;
 
+  Cell& shownAt(int x, int y) { return shown_[(y - 1) * kColumns + (x - 1)]; }
+  Cell shownAt(int x, int y) const { return shown_[(y - 1) * kColumns + (x - 1)]; }
+
   ColorMode mode_;
+  bool backgroundErase_;
   std::array<Cell, kColumns * kRows> shown_{};  // what the terminal shows, when frameKnown_
   bool frameKnown_ = false;
   int shownRows_ = 0;

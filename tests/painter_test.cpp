@@ -56,23 +56,26 @@ std::string mismatch(const VtermScreen& s, int x, int y, Cell cell, ColorMode mo
   char32_t glyph = cell.ch == 0 ? U' ' : pc::glyphOf(cell.ch);
   if (s.glyph(x, y) != glyph) why << " glyph U+" << std::hex << int(s.glyph(x, y)) << std::dec;
   int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
+  // A blank shows no foreground: any will do.
+  bool drawn = glyph != U' ' && glyph != U'\u00A0';
   int fgIndex = s.fgIndex(x, y), bgIndex = s.bgIndex(x, y);
-  bool indexOk = false;
+  bool fgOk = true, bgOk = true;
   switch (mode) {
     case ColorMode::kTrueColor:
-      indexOk = fgIndex == -1 && bgIndex == -1;
+      fgOk = fgIndex == -1, bgOk = bgIndex == -1;
       break;
     case ColorMode::k256:
-      indexOk = fgIndex == pc::nearest256(fg) && bgIndex == pc::nearest256(bg);
+      fgOk = fgIndex == pc::nearest256(fg), bgOk = bgIndex == pc::nearest256(bg);
       break;
     case ColorMode::k16:
-      indexOk = fgIndex >= 0 && fgIndex < 16 && bgIndex >= 0 && bgIndex < 8;
+      fgOk = fgIndex >= 0 && fgIndex < 16, bgOk = bgIndex >= 0 && bgIndex < 8;
       break;
   }
-  if (!indexOk) why << " colour indexes " << fgIndex << "/" << bgIndex;
+  if (!bgOk || (drawn && !fgOk)) why << " colour indexes " << fgIndex << "/" << bgIndex;
   // The 256 colours are near the VGA ones; the other modes give them exactly.
   int slack = mode == ColorMode::k256 ? 10 : 0;
-  if (!near(s.fg(x, y), pc::vgaColor(fg), slack) || !near(s.bg(x, y), pc::vgaColor(bg), slack)) {
+  if ((drawn && !near(s.fg(x, y), pc::vgaColor(fg), slack)) ||
+      !near(s.bg(x, y), pc::vgaColor(bg), slack)) {
     why << " colours " << testsupport::toString(s.fg(x, y)) << " on "
         << testsupport::toString(s.bg(x, y));
   }
@@ -147,13 +150,54 @@ TEST(Painter, FirstPaintShowsEveryCellInEachColourMode) {
   }
 }
 
-TEST(Painter, BlankScreenNeedsOneColourCodeAndARowMoveEach) {
-  Painter painter(ColorMode::kTrueColor);
-  Video video;
-  std::string out;
-  painter.paint(video, 25, out);
-  EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
-  EXPECT_LE(out.size(), 2000u + 25 * 7 + 60);
+// CSI sequences (parameters digits and ';') that end in `final`.
+int countCsi(std::string_view text, char final) {
+  int n = 0;
+  for (auto at = text.find("\x1b["); at != std::string_view::npos;
+       at = text.find("\x1b[", at + 1)) {
+    auto end = text.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string_view::npos && text[end] == final) ++n;
+  }
+  return n;
+}
+
+TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
+  struct Case {
+    bool erase;
+    int erases;
+    std::size_t maxBytes;
+  } cases[] = {{true, 25, 25 * (4 + 5) + 60}, {false, 0, 2000 + 25 * 7 + 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.erase ? "erasing" : "not erasing");
+    Painter painter(ColorMode::kTrueColor, c.erase);
+    VtermScreen screen;
+    Video video;
+    std::string out;
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
+    EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
+    EXPECT_EQ(countCsi(out, 'X'), c.erases);
+    EXPECT_LE(out.size(), c.maxBytes);
+  }
+}
+
+TEST(Painter, EraseIsLeftOutForGnuScreen) {
+  const struct {
+    const char* term;
+    bool erase;
+  } cases[] = {{"screen", false},
+               {"screen.xterm-256color", false},
+               {"screen-256color", false},
+               {"xterm-256color", true},
+               {"tmux-256color", true},
+               {"xterm-kitty", true},
+               {"", true},
+               {nullptr, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "unset");
+    EXPECT_EQ(pc::backgroundEraseFrom(c.term), c.erase);
+  }
 }
 
 // Later paints, fed after the first, keep the terminal showing the video and stay small.
@@ -165,18 +209,25 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
   };
   const Step steps[] = {
       {"nothing", [](Video&) {}, 0},
+      {"blanks in a new foreground, which does not show",
+       [](Video& v) {
+         for (Cell& c : v.cells) {
+           if (c.ch == ' ' || c.ch == 0x00 || c.ch == 0xFF) c.attr ^= 0x05;
+         }
+       },
+       0},
       {"cursor only", [](Video& v) { v.cursorX = 7, v.cursorY = 5; }, 22},
       {"one cell in a new colour",
        [](Video& v) {
          v.at(40, 12) = {'x', 0x1E};
        },
        72},
-      {"typed at the cursor in the pen's colour",
+      {"typed at the cursor in the pen's colour: the cursor moves on by itself",
        [](Video& v) {
          v.at(7, 5) = {0xF5, 0x1E};
          v.cursorX = 8;
        },
-       30},
+       kBegin.size() + 3 + kEnd.size()},
       {"one cell elsewhere in the pen's colour",
        [](Video& v) {
          v.at(3, 20) = {'y', 0x1E};
@@ -195,6 +246,27 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
          for (int x = 1; x <= 80; ++x) v.at(x, 14) = {'=', 0x70};
        },
        300},
+      {"a row of blanks in a new background: one erase",
+       [](Video& v) {
+         for (int x = 1; x <= 80; ++x) v.at(x, 15) = {' ', 0x3E};
+       },
+       60},
+      {"blank runs between glyphs, one blinking, one at the row's end",
+       [](Video& v) {
+         for (int x = 1; x <= 80; ++x) v.at(x, 16) = {' ', 0x50};
+         v.at(30, 16) = {'A', 0x5F};
+         v.at(31, 16) = {' ', 0xD0};
+         v.at(60, 16) = {0xFF, 0x50};
+       },
+       110},
+      {"the blanks' background back as it was, their foreground not",
+       [](Video& v) {
+         for (int x = 1; x <= 80; ++x) {
+           v.at(x, 15) = variedVideo().at(x, 15);
+           if (v.at(x, 15).ch == ' ') v.at(x, 15).attr ^= 0x03;
+         }
+       },
+       2000},
   };
   for (ModeCase c : kModes) {
     VtermScreen screen;
@@ -215,6 +287,93 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
       EXPECT_TRUE(shows(screen, video, c.mode, 25));
     }
   }
+}
+
+TEST(Painter, BlanksNeverChangeTheForeground) {
+  Painter painter(ColorMode::k256);
+  VtermScreen screen;
+  Video video;
+  for (int i = 0; i < pc::kColumns * pc::kRows; ++i) {
+    const std::uint8_t blanks[] = {' ', 0x00, 0xFF};
+    video.cells[i] = Cell{blanks[i % 3], static_cast<std::uint8_t>(0x10 | (i % 16))};
+  }
+  std::string out;
+  painter.paint(video, 25, out);
+  screen.feed(out);
+  EXPECT_TRUE(shows(screen, video, ColorMode::k256, 25));
+  EXPECT_EQ(count(out, "38;5;"), 1);  // the default one after the reset is no VGA colour
+}
+
+// A framed box with a line of text and a shadow, rows top..top+4, over a brown background.
+Video boxOverBrown(int top) {
+  Video v;
+  for (Cell& c : v.cells) c = {' ', 0x6E};
+  for (int y = top; y < top + 5; ++y) {
+    for (int x = 10; x <= 60; ++x) {
+      bool edge = y == top || y == top + 4;
+      v.at(x, y) = {static_cast<std::uint8_t>(edge ? 0xCD : x == 10 || x == 60 ? 0xBA : ' '), 0x1F};
+    }
+    v.at(61, y + 1) = {0xDB, 0x00};
+  }
+  for (int x = 11; x <= 61; ++x) v.at(x, top + 5) = {0xDB, 0x00};
+  for (int i = 0; i < 20; ++i) v.at(20 + i, top + 2) = {static_cast<std::uint8_t>(0xA0 + i), 0x1E};
+  v.cursorX = 40;
+  v.cursorY = top + 2;
+  return v;
+}
+
+TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
+  struct Case {
+    const char* what;
+    int rows, from, to;
+    std::size_t maxBytes;
+  } cases[] = {
+      {"up", 25, 12, 11, 60},
+      {"down", 25, 8, 9, 60},
+      {"up into row 1, which never scrolls off: the box's top is written", 25, 2, 1, 300},
+      {"up from the last of 24 rows", 24, 19, 18, 60},
+      {"down onto the last of 24 rows", 24, 18, 19, 60},
+  };
+  for (const Case& c : cases) {
+    for (ModeCase m : kModes) {
+      SCOPED_TRACE(std::string(c.what) + ", " + label(m));
+      VtermScreen screen;
+      if (!m.autowrap) screen.feed(kNoAutowrap);
+      Painter painter(m.mode);
+      Video video = boxOverBrown(c.from);
+      std::string out;
+      painter.paint(video, c.rows, out);
+      screen.feed(out);
+      const char* below = "row 25 of a taller terminal";  // with 24 rows it must stay put
+      if (c.rows == 24) screen.feed(std::string("\x1b[25H") + below);
+
+      video = boxOverBrown(c.to);
+      out.clear();
+      painter.paint(video, c.rows, out);
+      EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
+      EXPECT_TRUE(shows(screen, video, m.mode, c.rows));
+      EXPECT_EQ(countCsi(out, 'r'), 2);  // the region, then the whole screen again
+      EXPECT_LE(out.size(), c.maxBytes) << testing::PrintToString(out);
+      if (c.rows == 24) {
+        EXPECT_TRUE(screen.rowText(25).starts_with(below));
+      }
+    }
+  }
+}
+
+TEST(Painter, WithoutEraseNothingScrolls) {
+  VtermScreen screen;
+  Painter painter(ColorMode::kTrueColor, false);
+  Video video = boxOverBrown(12);
+  std::string out;
+  painter.paint(video, 25, out);
+  screen.feed(out);
+  video = boxOverBrown(11);
+  out.clear();
+  painter.paint(video, 25, out);
+  screen.feed(out);
+  EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
+  EXPECT_EQ(countCsi(out, 'r') + countCsi(out, 'X') + countCsi(out, 'S'), 0);
 }
 
 TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
@@ -268,7 +427,7 @@ TEST(Painter, BellRingsOnceInTheNextPaint) {
   painter.bell();
   out.clear();
   painter.paint(video, 25, out);
-  EXPECT_EQ(out, std::string(kBegin) + "\a\x1b[H" + std::string(kEnd));
+  EXPECT_EQ(out, std::string(kBegin) + "\a" + std::string(kEnd));  // the cursor is there
   screen.feed(out);
   EXPECT_EQ(screen.bells(), 1);
 
