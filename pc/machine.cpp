@@ -57,7 +57,9 @@ Machine& Machine::boot(const MachineOptions& options) {
 
 Machine::Machine(const MachineOptions& options)
     : options_(options),
-      painter_(colorModeFrom(std::getenv("COLORTERM"), std::getenv("TERM"))),
+      // tmux erases in the background colour whatever its TERM says.
+      painter_(colorModeFrom(std::getenv("COLORTERM"), std::getenv("TERM")),
+               backgroundEraseFrom(std::getenv("TERM")) || std::getenv("TMUX") != nullptr),
       stdin_([this](std::string& append) { return refill(append); }),
       stdin_fd_(options.stdinFd) {
   // Wake from a delay when it ends, not up to the kernel's default slack later:
