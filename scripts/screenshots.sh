@@ -13,18 +13,9 @@ out="$repo/docs/screenshots"
 # with the Arabic presentation forms; xdotool: typing into xterm; x11-apps: xwd,
 # which grabs the window; imagemagick: xwd to PNG.
 packages="xvfb xterm fonts-dejavu-core xdotool x11-apps imagemagick"
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing:$missing"
-  $sudo apt-get update -qq
-  # shellcheck disable=SC2086  # one word per package
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
-fi
+. scripts/packages.sh
+# shellcheck disable=SC2086  # one word per package
+install_missing $packages
 [ -x build/varmotis ] || sh scripts/setup.sh
 
 # The program runs where only it and its driver are, as an installed copy does.

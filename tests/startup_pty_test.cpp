@@ -117,14 +117,19 @@ TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
   EXPECT_EQ(after.rowText(1).substr(0, 14), "shell prompt$ ");
 }
 
-TEST(Startup, TheLastFrameIsBlankLightGreyWithTheCursorHome) {
-  Sandbox dir;
-  PtyProcess program({.cwd = dir.path()});
+// The intro's key, then the end of input at the height prompt: the shortest run.
+void runThroughTheIntro(PtyProcess& program) {
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
   ASSERT_TRUE(program.waitFrames(2, 5s));
   program.send("\x04");
   ASSERT_TRUE(program.wait());
+}
+
+TEST(Startup, TheLastFrameIsBlankLightGreyWithTheCursorHome) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path()});
+  runThroughTheIntro(program);
   const std::string& out = program.output();
   auto last = out.rfind(kFrameEnd);
   ASSERT_NE(last, std::string::npos);
@@ -140,11 +145,7 @@ TEST(Startup, TheLastFrameIsBlankLightGreyWithTheCursorHome) {
 TEST(Startup, TheTerminalGetsSetUpFramesAndRestoreOnly) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path()});
-  ASSERT_TRUE(program.waitFrames(1));
-  program.send("k");
-  ASSERT_TRUE(program.waitFrames(2, 5s));
-  program.send("\x04");
-  ASSERT_TRUE(program.wait());
+  runThroughTheIntro(program);
   EXPECT_EQ(program.stderrText(), "");
   std::string_view out = program.output();
   ASSERT_TRUE(out.starts_with(pc::kTerminalSetup));
