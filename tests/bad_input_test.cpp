@@ -10,6 +10,7 @@
 
 #include "flow/cycle_texts.hpp"
 #include "support/live_screen.hpp"
+#include "support/program_screens.hpp"
 #include "support/pty_process.hpp"
 
 namespace {
@@ -71,12 +72,8 @@ const BadInput kCorpus[] = {
     {"nothing", "", O::kEnd, O::kUntyped},
 };
 
-bool atHeightPrompt(const VtermScreen& s) { return showsBytes(s, 33, 12, varmotis::kHeightPrompt); }
-bool atWeightPrompt(const VtermScreen& s) { return showsBytes(s, 30, 12, varmotis::kWeightPrompt); }
 bool freshHeightBox(const VtermScreen& s) {
-  for (int x = 24; x <= 32; ++x)
-    if (s.glyph(x, 12) != U' ') return false;
-  return atHeightPrompt(s) && s.cursorCol() == 28 && s.cursorRow() == 12;
+  return typingCleared(s, 24, 32) && waitingAtHeightPrompt(s);
 }
 
 class Piped : public ::testing::TestWithParam<BadInput> {};

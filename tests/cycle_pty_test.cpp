@@ -11,26 +11,13 @@
 #include "pc/glyphs.hpp"
 #include "support/expected_screen.hpp"
 #include "support/live_screen.hpp"
+#include "support/program_screens.hpp"
 #include "support/pty_process.hpp"
 
 namespace {
 
 using namespace testsupport;
 using namespace varmotis;
-
-bool atHeightPrompt(const VtermScreen& s) { return showsBytes(s, 33, 12, kHeightPrompt); }
-bool atWeightPrompt(const VtermScreen& s) {
-  return showsBytes(s, 30, 12, kWeightPrompt) && s.cursorRow() == 12;
-}
-bool atResult(const VtermScreen& s) {
-  return s.cursorRow() == 14 && s.glyph(s.cursorCol() - 1, 14) == pc::glyphOf(0xA1);
-}
-// The typing cells left of the prompt are blank again: the box was drawn afresh.
-bool freshBox(const VtermScreen& s, int from, int to) {
-  for (int x = from; x <= to; ++x)
-    if (s.glyph(x, 12) != U' ') return false;
-  return true;
-}
 
 struct Session {
   Sandbox dir;
@@ -148,7 +135,7 @@ TEST_P(Entries, AreTakenOrRefusedWithOneBeep) {
     return;
   }
   ASSERT_TRUE(s.live.waitFor([&](const VtermScreen& v) {
-    return v.bells() > bells && freshBox(v, c.weight ? 25 : 28, c.weight ? 29 : 32);
+    return v.bells() > bells && typingCleared(v, c.weight ? 25 : 28, c.weight ? 29 : 32);
   }));
   std::this_thread::sleep_for(300ms);
   s.live.update();
@@ -200,7 +187,7 @@ TEST(Cycle, ALongLineIsCutAtTheConsoleLimitAndRefused) {
   Session s;
   s.toHeightPrompt();
   s.type(std::string(200, '2') + "\r");
-  ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) { return freshBox(v, 28, 32); }));
+  ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) { return typingCleared(v, 28, 32); }));
   s.type("1.8 70\r");
   ASSERT_TRUE(s.live.waitFor(atResult, 5s));
 }

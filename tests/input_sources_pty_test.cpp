@@ -7,16 +7,13 @@
 
 #include "flow/cycle_texts.hpp"
 #include "support/live_screen.hpp"
+#include "support/program_screens.hpp"
 #include "support/pty_process.hpp"
 
 namespace {
 
 using namespace testsupport;
 using Stdin = PtyOptions::Stdin;
-
-bool atResult(const VtermScreen& s) {
-  return s.cursorRow() == 14 && s.glyph(s.cursorCol() - 1, 14) == U'\uFEA7';
-}
 
 int exitCode(PtyProcess& program) {
   auto status = program.wait();
@@ -102,8 +99,7 @@ TEST(Input, AHangUpEndsTheProgramCleanlyAtAPrompt) {
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
-  ASSERT_TRUE(live.waitFor(
-      [](const VtermScreen& s) { return showsBytes(s, 33, 12, varmotis::kHeightPrompt); }));
+  ASSERT_TRUE(live.waitFor(atHeightPrompt));
   program.hangUp();
   EXPECT_EQ(exitCode(program), 0);
 }

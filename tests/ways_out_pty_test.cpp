@@ -10,15 +10,12 @@
 #include "pc/terminal.hpp"
 #include "support/live_screen.hpp"
 #include "support/modes.hpp"
+#include "support/program_screens.hpp"
 #include "support/pty_process.hpp"
 
 namespace {
 
 using namespace testsupport;
-
-bool atHeightPrompt(const VtermScreen& s) {
-  return showsBytes(s, 33, 12, varmotis::kHeightPrompt) && s.cursorCol() == 28;
-}
 
 struct WayOut {
   const char* name;
@@ -39,7 +36,7 @@ TEST_P(WaysOut, RestoreTheTerminal) {
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
-  ASSERT_TRUE(live.waitFor(atHeightPrompt));
+  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
   program.send(w.keys);
   if (w.signal) program.signal(w.signal);
   auto status = program.wait();
@@ -106,7 +103,7 @@ TEST(Terminal, CtrlZStopsWithTheTerminalRestoredAndFgRepaintsAndGoesOn) {
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
-  ASSERT_TRUE(live.waitFor(atHeightPrompt));
+  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
   program.send("1.");
   live.update();
 
@@ -152,7 +149,7 @@ TEST(Terminal, AStopDuringTheSlideLetsTheSlideGoOnWhereItWas) {
   ASSERT_TRUE(live.waitFor([&](const VtermScreen& s) {
     for (int y = 1; y <= 25; ++y)
       if (s.glyph(5, y) == U'\u2554' && (tops.empty() || tops.back() != y)) tops.push_back(y);
-    return atHeightPrompt(s);
+    return waitingAtHeightPrompt(s);
   }));
   EXPECT_EQ(tops, (std::vector<int>{9, 8, 7, 6, 5, 4, 3}));
 }
@@ -167,7 +164,7 @@ TEST(Terminal, ShrinkingShowsANoticeAndGrowingBackRepaintsWhileTimeGoesOn) {
   program.send("k");
   std::this_thread::sleep_for(2500ms);  // the intro's pause, the slide and the beep go on
   program.resize(25, 80);
-  ASSERT_TRUE(live.waitFor(atHeightPrompt, 5s));
+  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt, 5s));
   EXPECT_FALSE(live.screen().contains("80x24"));
   program.send("\x04");
   auto status = program.wait();
@@ -181,7 +178,7 @@ TEST(Terminal, TwentyFourRowsShowRowsOneToTwentyFourWithoutScrolling) {
   LiveScreen live(program, 24, 80);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
-  ASSERT_TRUE(live.waitFor(atHeightPrompt));
+  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
   EXPECT_EQ(live.screen().linesScrolledOff(), 0);
   EXPECT_TRUE(showsBytes(live.screen(), 6, 4, varmotis::kBanner));
 }
