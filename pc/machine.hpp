@@ -42,7 +42,6 @@ class Machine {
   const Video& video() const { return video_; }
   void delay(Clock::duration d);
   int getKey();  // next PC key code; -1 once no key can come any more
-  int stdinPeek(std::size_t ahead = 0) { return stdin_.peek(ahead); }
   InputBuffer& standardInput() { return stdin_; }
   void sound(unsigned hz);
   void nosound();
@@ -56,7 +55,6 @@ class Machine {
     screen();
     return *speaker_;
   }
-  bool hasTerminal() const { return term_.has_value(); }
 
  private:
   void startSession();
