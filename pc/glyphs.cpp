@@ -262,6 +262,8 @@ const std::array<char32_t, 256> kIranSystemGlyphs = {
     0x00A0,  // 0xFF NO-BREAK SPACE
 };
 
+char32_t joinedGlyph(std::uint8_t byte, std::uint8_t /*right*/) { return glyphOf(byte); }
+
 int byteOfGlyph(char32_t codePoint) {
   for (int b = 0; b < 256; ++b) {
     if (kIranSystemGlyphs[b] == codePoint) return b;

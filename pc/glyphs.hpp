@@ -11,6 +11,11 @@ extern const std::array<char32_t, 256> kIranSystemGlyphs;
 
 inline char32_t glyphOf(std::uint8_t byte) { return kIranSystemGlyphs[byte]; }
 
+// The glyph a cell shows on the terminal, given the byte of the cell to its right (a blank
+// past column 80). The terminal's font cannot join presentation forms by itself, so the form
+// shown is chosen here from the cell and that neighbour.
+char32_t joinedGlyph(std::uint8_t byte, std::uint8_t right);
+
 // The cell byte whose glyph is `codePoint`, or -1 when the set has none.
 int byteOfGlyph(char32_t codePoint);
 
