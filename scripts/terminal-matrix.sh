@@ -91,8 +91,10 @@ EOF
       mkdir -p "$home/.local/share/konsole" "$home/.config"
       cat >"$home/.local/share/konsole/Matrix.profile" <<'EOF'
 [Appearance]
-BidiRenderingEnabled=false
 Font=DejaVu Sans Mono,12,-1,5,50,0,0,0,0,0
+
+[Terminal Features]
+BidiRenderingEnabled=false
 
 [General]
 Name=Matrix
@@ -107,17 +109,24 @@ DefaultProfile=Matrix.profile
 
 [KonsoleWindow]
 ShowMenuBarByDefault=false
-ShowWindowTitleOnTitleBar=false
+
+[MainWindow][Toolbar mainToolBar]
+Hidden=true
+
+[MainWindow][Toolbar sessionToolbar]
+Hidden=true
 EOF
       ;;
     mlterm)
       mkdir -p "$home/.mlterm"
       cat >"$home/.mlterm/main" <<'EOF'
 use_ctl = false
+termtype = xterm-256color
 geometry = 80x25
 fontsize = 16
 type = xft
 use_anti_alias = true
+use_scrbar = false
 EOF
       cat >"$home/.mlterm/aafont" <<'EOF'
 DEFAULT = DejaVu Sans Mono
@@ -214,6 +223,11 @@ gnome_font() {
   gsettings set "$profile" use-system-font false 2>/dev/null || true
   gsettings set "$profile" font 'DejaVu Sans Mono 12' 2>/dev/null || true
   gsettings set "$profile" cursor-blink-mode off 2>/dev/null || true
+}
+
+# EFL draws nothing until a window manager has managed its window.
+needs_window_manager() {
+  [ "$1" = terminology ]
 }
 
 # --- one terminal's run --------------------------------------------------------
@@ -326,6 +340,10 @@ EOF
   export LANG=C.UTF-8 LC_ALL=C.UTF-8
   unset COLORTERM TMUX STY
 
+  if needs_window_manager "$name"; then
+    openbox >"$dir/openbox.log" 2>&1 &
+    sleep 1
+  fi
   if needs_dbus "$name"; then
     dbus-run-session -- sh "$self" --start "$name" "$home" "$inner" >"$dir/terminal.log" 2>&1 &
   else
@@ -337,10 +355,24 @@ EOF
     return
   fi
   sleep 1
-  window=$(main_window)
+  if needs_window_manager "$name"; then
+    window=$(xdotool search --onlyvisible --class "^$name\$" 2>/dev/null | head -n 1)
+  else
+    window=$(main_window)
+  fi
   [ -n "$window" ] || { echo "no window found" >"$dir/outcome"; return; }
   xdotool mousemove --window "$window" 40 40 2>/dev/null
   xdotool windowfocus "$window" 2>/dev/null
+  # terminology opens with its scale chooser the first time; Enter takes the
+  # default and closes it.
+  if [ "$name" = terminology ]; then
+    xdotool key Return
+    sleep 1
+  fi
+  if needs_window_manager "$name"; then
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    xdotool click 1
+  fi
   fit_80x25 || true
   touch "$dir/go"
   sleep 2.5 # the intro is up; it takes a key after two seconds
@@ -405,9 +437,10 @@ chosen=${*:-$all}
 # presentation forms; xdotool: keys and window sizes; x11-apps: xwd, which grabs
 # a window; x11-utils: xwininfo; imagemagick: xwd to PNG, the small copies and
 # the colour count; dbus, dbus-x11: a session bus for the terminals that need
-# one; libgl1-mesa-dri: software OpenGL for kitty and alacritty.
+# one; libgl1-mesa-dri: software OpenGL for kitty and alacritty; openbox: a
+# window manager for terminology.
 packages="xvfb fonts-dejavu-core xdotool x11-apps x11-utils imagemagick dbus dbus-x11
-libgl1-mesa-dri xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty
+libgl1-mesa-dri openbox xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty
 alacritty mlterm rxvt-unicode stterm qterminal terminology tmux screen"
 . scripts/packages.sh
 # shellcheck disable=SC2086  # one word per package
