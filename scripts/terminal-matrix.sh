@@ -126,7 +126,7 @@ geometry = 80x25
 fontsize = 16
 type = xft
 use_anti_alias = true
-use_scrbar = false
+scrollbar_mode = none
 EOF
       cat >"$home/.mlterm/aafont" <<'EOF'
 DEFAULT = DejaVu Sans Mono
@@ -169,7 +169,6 @@ EOF
     tmux | tmux-vte)
       cat >"$home/tmux.conf" <<'EOF'
 set -g status off
-set -g default-terminal tmux-256color
 EOF
       ;;
     screen)
@@ -300,14 +299,15 @@ drive() {
   inner="$dir/inner.sh"
   shots=0
   truecolor=""
-  case $name in xterm | tmux | screen) truecolor=1 ;; esac
+  # xterm takes COLORTERM out of what it runs, though it shows 24-bit colour.
+  [ "$name" != xterm ] || truecolor=1
   # The program's side: what it was given, its size once settled, then its exit
   # status. It starts once the driver says the size is right (or after 10 s).
   cat >"$inner" <<EOF
 #!/bin/sh
 d='$dir'
-echo "TERM=\${TERM-} COLORTERM=\${COLORTERM-}" >"\$d/env"
 [ -z "$truecolor" ] || export COLORTERM=truecolor
+echo "TERM=\${TERM-} COLORTERM=\${COLORTERM-}" >"\$d/env"
 n=0
 while [ ! -e "\$d/go" ] && [ \$n -lt 100 ]; do
   stty size >"\$d/size.new" 2>/dev/null && mv "\$d/size.new" "\$d/size"
