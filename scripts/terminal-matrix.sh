@@ -8,8 +8,10 @@
 # builds the program if needed. Full-size screenshots and each terminal's logs go
 # to a run directory outside the repository (VARMOTIS_MATRIX_DIR, else a new one
 # under /tmp); small copies go to docs/terminals/TERMINAL-{intro,prompt,result}.png.
-# Prints one line per terminal: its version, the size and colours the program
-# saw, how much of the intro is the program's brown, and its exit status.
+# Prints one line per terminal: its version, its exit status, the size and
+# colours the program saw, and how much of the height prompt is the program's
+# brown. VARMOTIS_MATRIX_BIDI=default leaves each terminal's BiDi setting as
+# shipped (screenshots then go to the run directory only).
 set -u
 
 cd "$(dirname "$0")/.."
@@ -54,15 +56,21 @@ needs_dbus() {
   esac
 }
 
+# A setting that stops the terminal reordering right-to-left text; left out with
+# VARMOTIS_MATRIX_BIDI=default, to see whether the terminal still needs it.
+bidi_off() {
+  [ "${VARMOTIS_MATRIX_BIDI-}" = default ] || echo "$1"
+}
+
 # Writes the terminal's own settings under the run's private HOME ($home).
 configure() {
   case $1 in
     kitty)
       mkdir -p "$home/.config/kitty"
-      cat >"$home/.config/kitty/kitty.conf" <<'EOF'
+      cat >"$home/.config/kitty/kitty.conf" <<EOF
 font_family DejaVu Sans Mono
 font_size 12
-force_ltr yes
+$(bidi_off "force_ltr yes")
 remember_window_size no
 initial_window_width 80c
 initial_window_height 25c
@@ -89,12 +97,12 @@ EOF
       ;;
     konsole)
       mkdir -p "$home/.local/share/konsole" "$home/.config"
-      cat >"$home/.local/share/konsole/Matrix.profile" <<'EOF'
+      cat >"$home/.local/share/konsole/Matrix.profile" <<EOF
 [Appearance]
 Font=DejaVu Sans Mono,12,-1,5,50,0,0,0,0,0
 
 [Terminal Features]
-BidiRenderingEnabled=false
+$(bidi_off BidiRenderingEnabled=false)
 
 [General]
 Name=Matrix
@@ -119,8 +127,8 @@ EOF
       ;;
     mlterm)
       mkdir -p "$home/.mlterm"
-      cat >"$home/.mlterm/main" <<'EOF'
-use_ctl = false
+      cat >"$home/.mlterm/main" <<EOF
+$(bidi_off "use_ctl = false")
 termtype = xterm-256color
 geometry = 80x25
 fontsize = 16
@@ -135,9 +143,9 @@ EOF
       ;;
     qterminal)
       mkdir -p "$home/.config/qterminal.org"
-      cat >"$home/.config/qterminal.org/qterminal.ini" <<'EOF'
+      cat >"$home/.config/qterminal.org/qterminal.ini" <<EOF
 [General]
-enabledBidiSupport=false
+$(bidi_off enabledBidiSupport=false)
 fontFamily=DejaVu Sans Mono
 fontSize=12
 AskOnExit=false
@@ -274,7 +282,8 @@ shot() {
   if xwd -silent -id "$window" >"$dir/$1.xwd" 2>/dev/null; then
     convert "xwd:$dir/$1.xwd" "$dir/$1.png" && rm -f "$dir/$1.xwd"
     # Small enough for the repository, large enough to see order and colours.
-    convert "$dir/$1.png" -resize 50% -colors 48 -strip "PNG8:$small/$name-$1.png"
+    [ "${VARMOTIS_MATRIX_BIDI-}" = default ] ||
+      convert "$dir/$1.png" -resize 50% -colors 48 -strip "PNG8:$small/$name-$1.png"
     shots=$((shots + 1))
   fi
 }
