@@ -14,7 +14,7 @@
 # shipped (screenshots then go to the run directory only).
 set -u
 
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 repo=$(pwd)
 small="$repo/docs/terminals"
 
@@ -283,7 +283,7 @@ shot() {
     convert "xwd:$dir/$1.xwd" "$dir/$1.png" && rm -f "$dir/$1.xwd"
     # Small enough for the repository, large enough to see order and colours.
     [ "${VARMOTIS_MATRIX_BIDI-}" = default ] ||
-      convert "$dir/$1.png" -resize 50% -colors 48 -strip "PNG8:$small/$name-$1.png"
+      convert "$dir/$1.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$1.png"
     shots=$((shots + 1))
   fi
 }
@@ -426,7 +426,8 @@ end_tagged() {
 self="$repo/scripts/terminal-matrix.sh"
 case ${1-} in
   --list)
-    echo $all
+    echo "$all" | tr '\n' ' '
+    echo
     exit 0
     ;;
   --start) # NAME HOME INNER, inside a D-Bus session
@@ -451,6 +452,7 @@ chosen=${*:-$all}
 packages="xvfb fonts-dejavu-core xdotool x11-apps x11-utils imagemagick dbus dbus-x11
 libgl1-mesa-dri openbox xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty
 alacritty mlterm rxvt-unicode stterm qterminal terminology tmux screen"
+# shellcheck source=scripts/packages.sh
 . scripts/packages.sh
 # shellcheck disable=SC2086  # one word per package
 install_missing $packages
@@ -461,7 +463,7 @@ mkdir -p "$run" "$small"
 echo "run directory: $run"
 
 for name in $chosen; do
-  case " $(echo $all) " in
+  case " $(echo "$all" | tr '\n' ' ') " in
     *" $name "*) ;;
     *)
       echo "$name: unknown terminal (--list shows them)"
