@@ -183,7 +183,6 @@ EOF
       cat >"$home/screenrc" <<'EOF'
 altscreen on
 startup_message off
-term screen-256color
 EOF
       ;;
   esac
