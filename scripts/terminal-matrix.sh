@@ -48,10 +48,13 @@ version_of() {
   echo "${v# }"
 }
 
-# Those that do not start, or do not show their window, without a session bus.
+# GNOME Terminal's window belongs to a server started over the session bus, and
+# its profile lives in dconf, on that bus too. The others need none (dbus-x11
+# would start one for them on the display if they asked); xfce4-terminal not
+# with --disable-server.
 needs_dbus() {
   case $1 in
-    gnome-terminal | tmux-vte | xfce4-terminal | terminology) return 0 ;;
+    gnome-terminal | tmux-vte) return 0 ;;
     *) return 1 ;;
   esac
 }
