@@ -142,6 +142,9 @@ const Row kRows[] = {
      .screenUsed = false},
     {.name = "driver_regular_file", .keys = "\x04"},
     {.name = "driver_link_to_regular_file", .driver = Driver::kLinkToStandIn, .keys = "\x04"},
+    // Standard input: a number longer than any line is refused and skipped; memory
+    // stays flat however much comes, and the end of input ends the program.
+    {.name = "endless_digits", .feed = Feed::kEndlessDigits},
     // Signals and limits.
     {.name = "sigterm_at_prompt", .signal = SIGTERM, .ending = killedBy(SIGTERM)},
     {.name = "sixteen_descriptors", .limits = {{RLIMIT_NOFILE, 16}}, .keys = "\x04"},
@@ -227,8 +230,8 @@ bool reach(Moment moment, PtyProcess& program, LiveScreen& live) {
 }
 
 // Feeds standard input for as long as the program takes it, reading the terminal
-// meanwhile, then ends it.
-void feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
+// meanwhile, then ends it. The bytes it took.
+std::size_t feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
   const std::string chunk(64 * 1024, '1');
   const auto deadline = std::chrono::steady_clock::now() + kLongestFeed;
   std::size_t fed = 0;
@@ -239,6 +242,7 @@ void feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
     peak.sample();
   }
   program.closeStdin();
+  return fed;
 }
 
 // The peak of a plain run: intro, height prompt, end of input.
@@ -281,7 +285,9 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   ASSERT_GT(idleKb, 0) << "no idle figure to compare with";
   program.send(row.keys);
   if (row.signal != 0) program.signal(row.signal);
-  if (row.feed == Feed::kEndlessDigits) feedEndlessDigits(program, peak);
+  if (row.feed == Feed::kEndlessDigits) {
+    EXPECT_EQ(feedEndlessDigits(program, peak), kEndlessBytes) << "it stopped reading its input";
+  }
 
   const auto status = waitSampling(program, peak, row.within);
   ASSERT_TRUE(status) << "still running " << row.within.count() << " ms after the action";
