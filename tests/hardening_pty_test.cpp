@@ -84,8 +84,10 @@ struct Row {
   bool screenUsed = true;       // false: not one byte reaches the terminal
   // Bounds, generous: they catch a hang or runaway growth, not a slow run.
   std::chrono::milliseconds within = 5s;  // from the end of the action to the end
-  long extraPeakKb = 8 * 1024;            // over the peak of the program idle at a prompt
-  bool needsNonRoot = false;              // root reads and opens everything
+  // Peak memory up to the end of the action (the way out is not counted: a leak
+  // checker's pass at exit would be), over the program's idle at a prompt.
+  long extraPeakKb = 8 * 1024;
+  bool needsNonRoot = false;  // root reads and opens everything
 };
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -210,17 +212,6 @@ class PeakMemory {
   long peakKb_ = 0;
 };
 
-// Waits for the end, sampling memory meanwhile.
-std::optional<int> waitSampling(PtyProcess& program, PeakMemory& peak,
-                                std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    peak.sample();
-    if (auto status = program.wait(20ms)) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-  }
-}
-
 // Brings the program to the row's moment. False when it never got there.
 bool reach(Moment moment, PtyProcess& program, LiveScreen& live) {
   if (moment == Moment::kStart) return true;
@@ -255,7 +246,7 @@ long idlePeakKb() {
     if (!reach(Moment::kHeightPrompt, program, live)) return 0L;
     memory.sample();
     program.send("\x04");
-    waitSampling(program, memory, 10s);
+    program.wait(10s);
     return memory.kb();
   }();
   return peak;
@@ -289,7 +280,8 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
     EXPECT_EQ(feedEndlessDigits(program, peak), kEndlessBytes) << "it stopped reading its input";
   }
 
-  const auto status = waitSampling(program, peak, row.within);
+  peak.sample();
+  const auto status = program.wait(row.within);
   ASSERT_TRUE(status) << "still running " << row.within.count() << " ms after the action";
   if (row.ending.bySignal) {
     ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << std::hex << *status;
