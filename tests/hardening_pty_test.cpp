@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/terminal.hpp"
@@ -76,8 +77,9 @@ struct Row {
   std::vector<ResourceLimit> limits{};
   // Action.
   Moment moment = Moment::kHeightPrompt;
-  const char* keys = "";  // typed at the moment
-  int signal = 0;         // sent after the keys, 0 for none
+  const char* keys = "";       // typed at the moment
+  int signal = 0;              // sent after the keys, 0 for none
+  bool stallTerminal = false;  // the terminal stops reading first, and the program fills it
   // Expected.
   Ending ending = exitsWith(0);
   const char* stdoutText = "";  // all the program writes there
@@ -220,6 +222,17 @@ bool reach(Moment moment, PtyProcess& program, LiveScreen& live) {
   return live.waitFor(waitingAtHeightPrompt);
 }
 
+// Stops reading the terminal and makes the program paint until the pty is full:
+// every resize repaints the whole screen.
+void stallTerminal(PtyProcess& program) {
+  program.pauseReading(true);
+  for (int i = 0; i < 200; ++i) {
+    program.resize(i % 2 ? 25 : 26, 80);
+    std::this_thread::sleep_for(2ms);
+  }
+  std::this_thread::sleep_for(200ms);
+}
+
 // Feeds standard input for as long as the program takes it, reading the terminal
 // meanwhile, then ends it. The bytes it took.
 std::size_t feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
@@ -274,6 +287,7 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   // Waiting at a prompt is the idle figure; before that, a plain run's is.
   const long idleKb = row.moment == Moment::kStart ? plainRunKb : peak.kb();
   ASSERT_GT(idleKb, 0) << "no idle figure to compare with";
+  if (row.stallTerminal) stallTerminal(program);
   program.send(row.keys);
   if (row.signal != 0) program.signal(row.signal);
   if (row.feed == Feed::kEndlessDigits) {
@@ -283,6 +297,8 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   peak.sample();
   const auto status = program.wait(row.within);
   ASSERT_TRUE(status) << "still running " << row.within.count() << " ms after the action";
+  program.pauseReading(false);
+  program.readUntil([](const std::string&) { return false; }, 50ms);  // what it left
   if (row.ending.bySignal) {
     ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << std::hex << *status;
     EXPECT_EQ(WTERMSIG(*status), row.ending.value);

@@ -165,7 +165,8 @@ void PtyProcess::send(std::string_view bytes) {
 }
 
 void PtyProcess::pump(std::chrono::milliseconds timeout) {
-  pollfd fds[3] = {{master_, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
+  pollfd fds[3] = {
+      {paused_ ? -1 : master_, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
   if (::poll(fds, 3, static_cast<int>(timeout.count())) <= 0) return;
   char buf[65536];
   if (fds[0].revents & POLLIN) {
