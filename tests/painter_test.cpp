@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pc/glyphs.hpp"
 #include "support/vterm_screen.hpp"
@@ -15,6 +16,7 @@ namespace {
 using pc::Cell;
 using pc::ColorMode;
 using pc::Painter;
+using pc::TerminalCaps;
 using pc::Video;
 using testsupport::VtermScreen;
 
@@ -132,7 +134,7 @@ TEST(Painter, FirstPaintShowsEveryCellInEachColourMode) {
     SCOPED_TRACE(label(c));
     VtermScreen screen;
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(c.mode);
+    Painter painter(TerminalCaps::full(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -169,7 +171,9 @@ TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
   } cases[] = {{true, 25, 25 * (4 + 5) + 60}, {false, 0, 2000 + 25 * 7 + 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.erase ? "erasing" : "not erasing");
-    Painter painter(ColorMode::kTrueColor, c.erase);
+    TerminalCaps caps = TerminalCaps::full(ColorMode::kTrueColor);
+    caps.backgroundErase = c.erase;
+    Painter painter(caps);
     VtermScreen screen;
     Video video;
     std::string out;
@@ -179,24 +183,6 @@ TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
     EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
     EXPECT_EQ(countCsi(out, 'X'), c.erases);
     EXPECT_LE(out.size(), c.maxBytes);
-  }
-}
-
-TEST(Painter, EraseIsLeftOutForGnuScreen) {
-  const struct {
-    const char* term;
-    bool erase;
-  } cases[] = {{"screen", false},
-               {"screen.xterm-256color", false},
-               {"screen-256color", false},
-               {"xterm-256color", true},
-               {"tmux-256color", true},
-               {"xterm-kitty", true},
-               {"", true},
-               {nullptr, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.term ? c.term : "unset");
-    EXPECT_EQ(pc::backgroundEraseFrom(c.term), c.erase);
   }
 }
 
@@ -271,7 +257,7 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
   for (ModeCase c : kModes) {
     VtermScreen screen;
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(c.mode);
+    Painter painter(TerminalCaps::full(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -290,7 +276,7 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
 }
 
 TEST(Painter, BlanksNeverChangeTheForeground) {
-  Painter painter(ColorMode::k256);
+  Painter painter(TerminalCaps::full(ColorMode::k256));
   VtermScreen screen;
   Video video;
   for (int i = 0; i < pc::kColumns * pc::kRows; ++i) {
@@ -339,7 +325,7 @@ TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
       SCOPED_TRACE(std::string(c.what) + ", " + label(m));
       VtermScreen screen;
       if (!m.autowrap) screen.feed(kNoAutowrap);
-      Painter painter(m.mode);
+      Painter painter(TerminalCaps::full(m.mode));
       Video video = boxOverBrown(c.from);
       std::string out;
       painter.paint(video, c.rows, out);
@@ -363,7 +349,9 @@ TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
 
 TEST(Painter, WithoutEraseNothingScrolls) {
   VtermScreen screen;
-  Painter painter(ColorMode::kTrueColor, false);
+  TerminalCaps caps = TerminalCaps::safeSubset();
+  caps.colorMode = ColorMode::kTrueColor;
+  Painter painter(caps);
   Video video = boxOverBrown(12);
   std::string out;
   painter.paint(video, 25, out);
@@ -377,7 +365,7 @@ TEST(Painter, WithoutEraseNothingScrolls) {
 }
 
 TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
-  Painter painter(ColorMode::k16);
+  Painter painter(TerminalCaps::full(ColorMode::k16));
   Video video;
   std::string out;
   painter.paint(video, 25, out);
@@ -390,7 +378,7 @@ TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
 
 TEST(Painter, WithTwentyFourRowsTheLastRowIsNeverSent) {
   Video video = variedVideo();
-  Painter painter(ColorMode::k256);
+  Painter painter(TerminalCaps::full(ColorMode::k256));
   VtermScreen small(24, 80);
   VtermScreen tall(25, 80);
   std::string out;
@@ -417,7 +405,7 @@ TEST(Painter, WithTwentyFourRowsTheLastRowIsNeverSent) {
 }
 
 TEST(Painter, BellRingsOnceInTheNextPaint) {
-  Painter painter(ColorMode::k16);
+  Painter painter(TerminalCaps::full(ColorMode::k16));
   VtermScreen screen;
   Video video;
   std::string out;
@@ -451,7 +439,7 @@ TEST(Painter, InvalidateRepaintsOverGarbage) {
     SCOPED_TRACE(label(c));
     VtermScreen screen(30, 100);  // larger than the PC screen: the rest must be blank
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(c.mode);
+    Painter painter(TerminalCaps::full(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -492,6 +480,13 @@ std::string words(const std::string& text) {
   return out;
 }
 
+// The program's wordings, longest first.
+std::vector<std::string> wordings(int cols, int rows) {
+  std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+  return {"VARMOTIS needs a terminal of at least 80x24; this one is " + size + ".",
+          "VARMOTIS needs 80x24, not " + size + ".", "Needs 80x24.", "80x24"};
+}
+
 TEST(Painter, NoticeFitsTheSmallTerminal) {
   struct Case {
     int cols, rows;
@@ -509,32 +504,32 @@ TEST(Painter, NoticeFitsTheSmallTerminal) {
     VtermScreen screen(c.rows, c.cols);
     // Without autowrap a line longer than the terminal would lose its end.
     screen.feed(std::string(kNoAutowrap) + "\x1b[44mold contents");
-    Painter painter(ColorMode::kTrueColor);
+    Painter painter(TerminalCaps::full(ColorMode::kTrueColor));
     std::string out;
-    painter.paintNotice(c.cols, c.rows, out);
+    painter.paintNotice(c.cols, c.rows, wordings(c.cols, c.rows), out);
     EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
     EXPECT_EQ(words(screen.text()), c.reads);
     EXPECT_EQ(screen.linesScrolledOff(), 0);
     EXPECT_EQ(screen.bgIndex(c.cols, c.rows), -2);
 
     out.clear();
-    painter.paintNotice(c.cols, c.rows, out);
+    painter.paintNotice(c.cols, c.rows, wordings(c.cols, c.rows), out);
     EXPECT_EQ(out, "") << "the same notice again";
   }
 }
 
 TEST(Painter, NoticeInvalidatesAndRingsAPendingBell) {
-  Painter painter(ColorMode::k16);
+  Painter painter(TerminalCaps::full(ColorMode::k16));
   Video video;
   std::string out;
   painter.paint(video, 24, out);
   painter.bell();
   out.clear();
-  painter.paintNotice(60, 20, out);
+  painter.paintNotice(60, 20, wordings(60, 20), out);
   EXPECT_EQ(count(out, "\a"), 1);
 
   out.clear();
-  painter.paintNotice(70, 20, out);  // resized again, still too small
+  painter.paintNotice(70, 20, wordings(70, 20), out);  // resized again, still too small
   EXPECT_EQ(count(out, "\a"), 0);
   EXPECT_NE(out.find("70x20"), std::string::npos);
 
