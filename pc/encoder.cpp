@@ -214,9 +214,10 @@ void Encoder::scroll(int top, int bottom, bool up, std::string& out) {
   cursor_ = {};
 }
 
-std::size_t Encoder::scrollCost(int top, int bottom) const {
-  std::size_t region = 4 + digits(top) + digits(bottom) + 3;
-  return region + (caps_.scrollUpDown ? 3 : cupCost({1, bottom}) + 2);
+std::size_t Encoder::scrollCost(int top, int bottom, bool up) const {
+  std::size_t region = 4 + digits(top) + digits(bottom) + 3;  // set, then reset
+  if (caps_.scrollUpDown) return region + 3;
+  return region + cupCost({1, up ? bottom : top}) + (up && caps_.indexIsLineFeed ? 1 : 2);
 }
 
 void Encoder::text(int x, int y, const std::string& line, std::string& out) {

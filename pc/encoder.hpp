@@ -56,7 +56,7 @@ class Encoder {
   static std::size_t eraseCharsCost(int count);
   // Scrolls rows top..bottom one row up or down within a region; the cursor becomes unknown.
   void scroll(int top, int bottom, bool up, std::string& out);
-  std::size_t scrollCost(int top, int bottom) const;
+  std::size_t scrollCost(int top, int bottom, bool up) const;
   static void bell(std::string& out) { out += '\a'; }
   // Writes text as it is at (x, y); for ASCII text of the notice.
   void text(int x, int y, const std::string& line, std::string& out);

@@ -88,7 +88,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
     // columns past 80 (which it also fills) left in the default one when it is the default.
     // Measured in cells written; besides its own bytes a scroll costs pen changes around it and
     // a move after it.
-    ScrollCost cost{static_cast<int>(encoder_.scrollCost(1, kRows)) + 27,
+    ScrollCost cost{static_cast<int>(encoder_.scrollCost(1, kRows, true)) + 27,
                     caps.backgroundErase && columns_ == kColumns};
     if (auto scroll = bestScroll(want, shown_, visibleRows, cost)) scrollRows(*scroll, out);
   }
