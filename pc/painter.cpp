@@ -127,10 +127,10 @@ void Painter::paintRow(const Frame& want, int y, std::string& out) {
       ++x;
       continue;
     }
-    int count = erasePays(want, x, y);
-    if (count > 0) {
-      eraseCells(x, y, count, want.at(x, y), out);
-      x += count;
+    Erase erase = erasePays(want, x, y);
+    if (erase.count > 0) {
+      eraseCells(x, y, erase, want.at(x, y), out);
+      x += erase.count;
       continue;
     }
     rewriteUpTo(want, {x, y}, out);
@@ -139,10 +139,11 @@ void Painter::paintRow(const Frame& want, int y, std::string& out) {
   }
 }
 
-// How many cells from x to erase in one go rather than write, 0 when writing is cheaper. An
+// Which cells from x to erase in one go rather than write; none when writing is cheaper. An
 // erase relies on bce. Erased cells take the pen's foreground too, which shows under the
-// resting cursor: a cell there in another foreground is written instead.
-int Painter::erasePays(const Frame& want, int x, int y) const {
+// resting cursor: a cell there in another foreground is written instead. Without ECH, EL erases
+// a run that ends the row; it erases to the terminal's right edge, so only when that is at 80.
+Painter::Erase Painter::erasePays(const Frame& want, int x, int y) const {
   const TerminalCaps& caps = encoder_.caps();
   const Look& first = want.at(x, y);
   int penFg = encoder_.pen().fg >= 0 ? encoder_.pen().fg : first.fg;
@@ -150,30 +151,44 @@ int Painter::erasePays(const Frame& want, int x, int y) const {
     const Look& look = want.at(at, y);
     return erasable(look) && look.bg == first.bg && (!underCursor(at, y) || look.fg == penFg);
   };
-  if (!caps.backgroundErase || !caps.eraseChars || !joins(x)) return 0;
+  if (!caps.backgroundErase || !joins(x)) return {};
   int last = x;  // the last cell that needs painting in the run of x's blanks
-  for (int end = x; end <= kColumns && joins(end); ++end) {
+  int end = x;
+  for (; end <= kColumns && joins(end); ++end) {
     if (needs(want, end, y)) last = end;
   }
-  int count = last - x + 1;
-  int next = last + 1;  // where the cursor is wanted next on this row, if anywhere
-  while (next <= kColumns && !needs(want, next, y)) ++next;
-  std::size_t cost = Encoder::eraseCharsCost(count);
-  if (next <= kColumns) {
-    cost += encoder_.moveCost({x, y}, {next, y});
-    std::size_t writtenMove = encoder_.moveCost({last + 1, y}, {next, y});
-    cost = cost > writtenMove ? cost - writtenMove : 0;
+  Erase best;
+  std::size_t bestCost = static_cast<std::size_t>(last - x + 1);  // writing them
+  if (caps.eraseChars) {
+    int count = last - x + 1;
+    int next = last + 1;  // where the cursor is wanted next on this row, if anywhere
+    while (next <= kColumns && !needs(want, next, y)) ++next;
+    std::size_t cost = Encoder::eraseCharsCost(count);
+    if (next <= kColumns) {
+      cost += encoder_.moveCost({x, y}, {next, y});
+      std::size_t writtenMove = encoder_.moveCost({last + 1, y}, {next, y});
+      cost = cost > writtenMove ? cost - writtenMove : 0;
+    }
+    if (cost < bestCost) best = {count, false}, bestCost = cost;
   }
-  return cost < static_cast<std::size_t>(count) ? count : 0;
+  if (!caps.eraseChars && caps.eraseLine && end > kColumns && columns_ == kColumns &&
+      Encoder::eraseLineCost() < bestCost) {
+    best = {kColumns - x + 1, true};
+  }
+  return best;
 }
 
 // Background colour erase: the terminal fills erased cells with the pen's background.
-void Painter::eraseCells(int x, int y, int count, const Look& blank, std::string& out) {
+void Painter::eraseCells(int x, int y, const Erase& erase, const Look& blank, std::string& out) {
   encoder_.moveTo({x, y}, out);
   encoder_.setPen(penFor(blank, false), out);
-  encoder_.eraseChars(count, out);
+  if (erase.toLineEnd) {
+    encoder_.eraseLine(out);
+  } else {
+    encoder_.eraseChars(erase.count, out);
+  }
   Look erased = inPen(Look{U' ', kUnknownColor, blank.bg, false});
-  for (int i = 0; i < count; ++i) shown_.at(x + i, y) = erased;
+  for (int i = 0; i < erase.count; ++i) shown_.at(x + i, y) = erased;
 }
 
 // Unchanged cells between the cursor and `to` on its row, written again when that is shorter

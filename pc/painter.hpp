@@ -17,8 +17,8 @@ namespace pc {
 
 class Painter {
  public:
-  // With background erase (bce) and ECH, runs of blanks are erased; with a scroll region, rows
-  // that moved one row up or down scroll within it.
+  // With background erase (bce) and ECH or EL, runs of blanks are erased; with a scroll region,
+  // rows that moved one row up or down scroll within it.
   explicit Painter(const TerminalCaps& caps);
 
   // The terminal's width. Past column 80 its cells keep the default background: a scroll moves
@@ -47,8 +47,12 @@ class Painter {
   bool changed(const Frame& want, int visibleRows, Position cursor) const;
   bool needs(const Frame& want, int x, int y) const;
   void paintRow(const Frame& want, int y, std::string& out);
-  int erasePays(const Frame& want, int x, int y) const;
-  void eraseCells(int x, int y, int count, const Look& blank, std::string& out);
+  struct Erase {
+    int count = 0;           // cells erased, 0 for none
+    bool toLineEnd = false;  // by EL, else by ECH
+  };
+  Erase erasePays(const Frame& want, int x, int y) const;
+  void eraseCells(int x, int y, const Erase& erase, const Look& blank, std::string& out);
   void rewriteUpTo(const Frame& want, Position to, std::string& out);
   void sendCell(int x, int y, const Look& look, std::string& out);
   void scrollRows(const Scroll& scroll, std::string& out);

@@ -56,7 +56,8 @@ bool trueColorFrom(const char* colorterm) {
 TerminalCaps TerminalCaps::full(ColorMode mode) {
   TerminalCaps caps;
   caps.colorMode = mode;
-  caps.backgroundErase = caps.eraseChars = caps.scrollRegion = caps.scrollUpDown = true;
+  caps.backgroundErase = caps.eraseChars = caps.eraseLine = caps.scrollRegion = caps.scrollUpDown =
+      true;
   caps.indexReverse = caps.columnAddress = caps.rowAddress = true;
   return caps;
 }
@@ -68,6 +69,7 @@ TerminalCaps capsFromTerminfo(const char* term, const char* colorterm, bool inTm
     if (entry.ok()) {
       caps.backgroundErase = hasFlag("bce");
       caps.eraseChars = hasForm("ech", "\x1b[%p1%dX");
+      caps.eraseLine = hasForm("el", "\x1b[K");
       caps.scrollRegion = hasForm("csr", "\x1b[%i%p1%d;%p2%dr");
       caps.scrollUpDown = hasForm("indn", "\x1b[%p1%dS") && hasForm("rin", "\x1b[%p1%dT");
       caps.indexIsLineFeed = hasForm("ind", "\n");

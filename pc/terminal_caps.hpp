@@ -12,6 +12,7 @@ struct TerminalCaps {
   // bce: erased cells and rows scrolled in take the pen's background, not the default one.
   bool backgroundErase = false;
   bool eraseChars = false;    // ech: CSI n X
+  bool eraseLine = false;     // el: CSI K
   bool scrollRegion = false;  // csr: CSI top ; bottom r (and CSI r for the whole screen)
   bool scrollUpDown = false;  // indn and rin: CSI n S, CSI n T
   // ind and ri: at a region's bottom (top) row they scroll it up (down) one row.

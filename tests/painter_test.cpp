@@ -677,4 +677,29 @@ TEST(Painter, TheRestingCursorsBlankShowsItsOwnForeground) {
   }
 }
 
+// Under tmux (bce, no ECH in its entry) a run of blanks that ends the row is erased by EL, but
+// only on a terminal exactly 80 wide; elsewhere it is written.
+TEST(Painter, WithoutEchARunToTheRowsEndIsErasedByElAt80Columns) {
+  TerminalCaps caps = TerminalCaps::full(ColorMode::k256);
+  caps.eraseChars = false;
+  for (int width : {80, 100}) {
+    SCOPED_TRACE(width);
+    VtermScreen screen(25, width);
+    Painter painter(caps);
+    painter.setColumns(width);
+    Video video = variedVideo();
+    std::string out;
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    for (int x = 21; x <= 80; ++x) video.at(x, 7) = {' ', 0x20};
+    out.clear();
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, video, ColorMode::k256, 25));
+    EXPECT_EQ(countCsi(out, 'K'), width == 80 ? 1 : 0) << testing::PrintToString(out);
+    EXPECT_EQ(countCsi(out, 'X'), 0);
+    for (int x = 81; x <= width; ++x) ASSERT_EQ(screen.bgIndex(x, 7), -2) << x;
+  }
+}
+
 }  // namespace

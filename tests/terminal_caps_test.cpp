@@ -34,6 +34,7 @@ TEST(TerminalCaps, FromEachEntry) {
     EXPECT_EQ(caps.colorMode, c.mode);
     EXPECT_EQ(caps.backgroundErase, c.bce);
     EXPECT_EQ(caps.eraseChars, c.ech);
+    EXPECT_TRUE(caps.eraseLine);
     EXPECT_TRUE(caps.scrollRegion);
     EXPECT_EQ(caps.scrollUpDown, c.scrollUpDown);
     EXPECT_TRUE(caps.indexReverse);
