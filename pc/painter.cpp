@@ -84,10 +84,10 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   if (full_) encoder_.clear(out);
   const TerminalCaps& caps = encoder_.caps();
   if (!full_ && caps.scrollRegion && (caps.scrollUpDown || caps.indexReverse)) {
-    // The row that comes in takes the pen's background only with bce, and only then are the
-    // columns past 80 (which it also fills) left in the default one when it is the default.
-    // Measured in cells written; besides its own bytes a scroll costs pen changes around it and
-    // a move after it.
+    // The row a scroll brings in takes the pen's background only with bce, and on a terminal
+    // wider than 80 its columns past 80 take it too: only with bce on 80 columns is it filled in
+    // the colour it wants, else it comes in in the default colours and is written. The cost is
+    // in cells written: the scroll's own bytes, pen changes around it and a move after it.
     ScrollCost cost{static_cast<int>(encoder_.scrollCost(1, kRows, true)) + 27,
                     caps.backgroundErase && columns_ == kColumns};
     if (auto scroll = bestScroll(want, shown_, visibleRows, cost)) scrollRows(*scroll, out);
@@ -106,7 +106,6 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
 }
 
 void Painter::scrollRows(const Scroll& scroll, std::string& out) {
-  Scroll done = scroll;
   if (scroll.in.bg == kDefaultColor) {
     // Whatever the terminal fills with, the default pen gives the default colours.
     encoder_.setPen(Pen{}, out);
@@ -114,7 +113,7 @@ void Painter::scrollRows(const Scroll& scroll, std::string& out) {
     encoder_.setPen(Pen{encoder_.pen().fg, scroll.in.bg, false}, out);
   }
   encoder_.scroll(scroll.top, scroll.bottom, scroll.up, out);
-  applyScroll(done, shown_);
+  applyScroll(scroll, shown_);
 }
 
 bool Painter::needs(const Frame& want, int x, int y) const {
