@@ -17,6 +17,8 @@ if [ "${1:-}" = "--tests" ]; then
   # libbenchmark-dev, libncurses-dev: benchmarks. ncurses-term, kitty-terminfo: the
   # terminfo entries the painter is tested under.
   packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev ncurses-term kitty-terminfo"
+  # libicu-dev: the Unicode character database the joining tests check Persian forms against.
+  packages="$packages libicu-dev"
   tests=ON
 fi
 

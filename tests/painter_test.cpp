@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/glyphs.hpp"
+#include "pc/utf8.hpp"
 #include "support/terminfo_entry.hpp"
 #include "support/vterm_screen.hpp"
 
@@ -209,9 +210,10 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
        },
        0},
       {"cursor only", [](Video& v) { v.cursorX = 7, v.cursorY = 5; }, 22},
+      // Its left neighbour, an initial teh, keeps its form.
       {"one cell in a new colour",
        [](Video& v) {
-         v.at(40, 12) = {'x', 0x1E};
+         v.at(41, 12) = {'x', 0x1E};
        },
        72},
       {"typed at the cursor in the pen's colour: the cursor moves on by itself",
@@ -699,6 +701,51 @@ TEST(Painter, WithoutEchARunToTheRowsEndIsErasedByElAt80Columns) {
     EXPECT_EQ(countCsi(out, 'K'), width == 80 ? 1 : 0) << testing::PrintToString(out);
     EXPECT_EQ(countCsi(out, 'X'), 0);
     for (int x = 81; x <= width; ++x) ASSERT_EQ(screen.bgIndex(x, 7), -2) << x;
+  }
+}
+
+// A cell's glyph follows its right neighbour: a change beside a Persian letter resends that
+// letter when its form changes, and only then.
+TEST(Painter, ALetterIsResentWhenItsRightNeighbourChangesItsForm) {
+  struct Step {
+    const char* what;
+    int x;
+    std::uint8_t byte;
+    bool leftResent;  // the letter at x - 1 is sent again
+  };
+  // Row 5 from column 10: initial beh, blank; the steps change column 11.
+  const Step steps[] = {
+      {"an initial beh beside it: it becomes medial", 11, 0x93, true},
+      {"an initial teh instead: still medial", 11, 0x97, false},
+      {"an alef, which does not join on its left: initial again", 11, 0x90, true},
+      {"a Latin letter: still initial", 11, 'b', false},
+      {"tatweel: medial", 11, 0x8B, true},
+      {"column 80's letter has nothing to its right", 80, 0x92, false},
+  };
+  for (bool erase : {true, false}) {
+    TerminalCaps caps = TerminalCaps::full(ColorMode::kTrueColor);
+    caps.backgroundErase = erase;
+    Painter painter(caps);
+    VtermScreen screen;
+    Video video;
+    for (Cell& c : video.cells) c = {' ', 0x17};
+    video.at(10, 5) = {0x93, 0x1F};
+    video.at(79, 5) = {0x93, 0x1F};
+    std::string out;
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(erase ? "erase: " : "no erase: ") + step.what);
+      video.at(step.x, 5) = {step.byte, 0x1F};
+      out.clear();
+      painter.paint(video, 25, out);
+      screen.feed(out);
+      EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
+      std::string left;
+      pc::appendUtf8(pc::joinedGlyph(video.at(step.x - 1, 5).ch, step.byte), left);
+      EXPECT_EQ(out.find(left) != std::string::npos, step.leftResent)
+          << testing::PrintToString(out);
+    }
   }
 }
 
