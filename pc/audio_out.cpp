@@ -24,11 +24,11 @@ struct AudioOut::Core {
   std::shared_ptr<ToneStream> tones;
   std::string device;
   std::atomic<State> state{State::kStarting};
-  std::atomic<bool> open{false};
+  std::atomic<bool> open{false};  // the stream runs
   std::atomic<bool> suspended{false};
   std::atomic<Clock::rep> lastProgress{0};  // when the open stream last took samples
   std::atomic<std::int64_t> openNs{0};
-  std::atomic<int> opens{0};
+  std::atomic<int> starts{0};
 
   std::mutex mutex;
   std::condition_variable wake;
@@ -83,7 +83,6 @@ class Pcm {
       return;
     }
     core.openNs.store(std::max<std::int64_t>(1, (Clock::now() - started).count()));
-    core.opens.fetch_add(1);
   }
   ~Pcm() {
     if (pcm_ == nullptr) return;
@@ -97,6 +96,23 @@ class Pcm {
   snd_pcm_t* get() const { return pcm_; }
   snd_pcm_uframes_t bufferFrames() const { return buffer_; }
   snd_pcm_uframes_t periodFrames() const { return period_; }
+
+  // Between cues the stream is paused where the device can pause (a sound server then corks
+  // it, and can suspend its sink, yet knows the stream and starts it again at once), and
+  // stopped where it cannot (a card then stops its transfers).
+  void rest() {
+    if (canPause_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0) {
+      return;
+    }
+    snd_pcm_drop(pcm_);
+  }
+  // Ready to take samples again after rest(); false when the device is gone.
+  bool wake() {
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PAUSED && snd_pcm_pause(pcm_, 0) == 0) return true;
+    snd_pcm_state_t state = snd_pcm_state(pcm_);
+    if (state == SND_PCM_STATE_PREPARED || state == SND_PCM_STATE_RUNNING) return true;
+    return snd_pcm_prepare(pcm_) == 0;
+  }
 
  private:
   bool setUp() {
@@ -117,6 +133,7 @@ class Pcm {
     }
     snd_pcm_hw_params_get_period_size(hw, &period_, nullptr);
     snd_pcm_hw_params_get_buffer_size(hw, &buffer_);
+    canPause_ = snd_pcm_hw_params_can_pause(hw) == 1;
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
     // Playback starts with the first period written: the stream opens for a tone that is due.
@@ -129,9 +146,10 @@ class Pcm {
   snd_pcm_t* pcm_ = nullptr;
   snd_pcm_uframes_t period_ = 0;
   snd_pcm_uframes_t buffer_ = 0;
+  bool canPause_ = false;
 };
 
-// Whether the stream should close now: asked to, or the speaker has been off long enough.
+// Whether the stream should rest now: asked to, or the speaker has been off long enough.
 bool timeToClose(Core& core) {
   std::lock_guard lock(core.mutex);
   if (core.stop || core.paused) return true;
@@ -139,13 +157,13 @@ bool timeToClose(Core& core) {
     core.toneSeen = false;
     return false;
   }
-  return Clock::now() - core.offSince >= kCloseAfter;
+  return Clock::now() - core.offSince >= kRestAfter;
 }
 
-// Plays from the ToneStream until it is time to close. False when the device failed.
-bool play(Core& core) {
-  Pcm pcm(core);
-  if (!pcm) return false;
+// Plays from the ToneStream until it is time to rest. False when the device failed.
+bool play(Core& core, Pcm& pcm) {
+  if (!pcm.wake()) return false;
+  core.starts.fetch_add(1);
   snd_pcm_t* dev = pcm.get();
   const auto period = static_cast<snd_pcm_sframes_t>(pcm.periodFrames());
   const auto buffer = static_cast<snd_pcm_sframes_t>(pcm.bufferFrames());
@@ -207,17 +225,18 @@ bool play(Core& core) {
     written += done;
     core.lastProgress.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
   }
+  if (ok) pcm.rest();
   core.open.store(false);
   return ok;
 }
 
 void serve(Core& core) {
   QuietAlsa quiet;
-  {
-    // The start-up probe: is there a device at all?
-    Pcm probe(core);
-    if (!probe) return core.state.store(AudioOut::State::kFailed);
-  }
+  // Opened once, at start-up: the bell rule knows early whether there is a device, and a
+  // stream a sound server already knows starts at once, where a new one may wait for the
+  // server's next mix.
+  Pcm pcm(core);
+  if (!pcm) return core.state.store(AudioOut::State::kFailed);
   core.state.store(AudioOut::State::kWorking);
   std::unique_lock lock(core.mutex);
   for (;;) {
@@ -225,7 +244,7 @@ void serve(Core& core) {
         lock, [&] { return core.stop || (!core.paused && (core.divisor != 0 || core.toneSeen)); });
     if (core.stop) return;
     lock.unlock();
-    bool ok = play(core);
+    bool ok = play(core, pcm);
     lock.lock();
     core.wake.notify_all();  // a suspend() may wait for the stream to close
     if (!ok) return core.state.store(AudioOut::State::kFailed);
@@ -320,7 +339,7 @@ bool AudioOut::working() const noexcept {
   return !core_->open.load() || Clock::now() - loadTime(core_->lastProgress) < kStallLimit;
 }
 
-bool AudioOut::streamOpen() const noexcept { return core_->open.load(); }
+bool AudioOut::streamRunning() const noexcept { return core_->open.load(); }
 
 void AudioOut::suspend() {
   core_->suspended.store(true);
@@ -344,7 +363,7 @@ std::chrono::nanoseconds AudioOut::openTime() const noexcept {
   return std::chrono::nanoseconds(core_->openNs.load());
 }
 
-int AudioOut::opens() const noexcept { return core_->opens.load(); }
+int AudioOut::starts() const noexcept { return core_->starts.load(); }
 
 StderrHold::StderrHold() noexcept {
   saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);

@@ -1,11 +1,10 @@
 #pragma once
 // The sound device: ALSA's "default" PCM (a card, or PulseAudio or PipeWire through their
-// ALSA plugins), fed by a thread of our own. A stream is open only while there is something
-// to play: it opens at a tone and closes once the speaker has been off for kCloseAfter, so
-// between cues nothing of it runs and a sound server can suspend its sink. At start-up the
-// thread opens the device once and closes it again, so that the bell rule knows early
-// whether there is one. Nothing here writes to the terminal, and nothing fails for want of
-// a device.
+// ALSA plugins), opened once at start-up by a thread of our own and fed by it. The stream
+// runs only while there is something to play: it starts at a tone and rests (paused, or
+// stopped where the device cannot pause) once the speaker has been off for kRestAfter, so
+// between cues nothing of it runs and a sound server can suspend its sink. Nothing here
+// writes to the terminal, and nothing fails for want of a device.
 
 #include <pthread.h>
 
@@ -20,16 +19,16 @@ namespace pc {
 
 inline constexpr unsigned kSampleRate = 48000;  // mono, 16 bits
 inline constexpr unsigned kPeriodFrames = 128;  // what one write gives the device
-inline constexpr unsigned kBufferPeriods = 2;   // what the device may hold
+inline constexpr unsigned kBufferPeriods = 3;   // what the device may hold
 inline constexpr Clock::duration kPeriodDuration =
     std::chrono::nanoseconds(1'000'000'000LL * kPeriodFrames / kSampleRate);
 // How far the tone timeline runs behind the clock: a full buffer and a little scheduling
 // slack, so that an event lands on the sample of its own time and tone lengths are exact.
 inline constexpr Clock::duration kToneLead =
     kPeriodDuration * kBufferPeriods + std::chrono::milliseconds(1);
-// The stream closes this long after the speaker was turned off (or the last tone ended).
-inline constexpr std::chrono::milliseconds kCloseAfter{500};
-// An open stream that takes no samples for this long is not playing.
+// The stream rests this long after the speaker was turned off.
+inline constexpr std::chrono::milliseconds kRestAfter{500};
+// A running stream that takes no samples for this long is not playing.
 inline constexpr std::chrono::milliseconds kStallLimit{200};
 // The audio thread's stack, set here rather than inherited from RLIMIT_STACK: ALSA and the
 // sound servers' plugins parse their configuration on it, recursively.
@@ -47,25 +46,25 @@ class AudioOut {
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
 
-  // After each event posted to the ToneStream: wakes the thread, which opens the stream for
-  // a tone and keeps it open until kCloseAfter after the last one.
+  // After each event posted to the ToneStream: wakes the thread, which runs the stream for
+  // a tone and keeps it running until kRestAfter after the speaker goes off.
   void notify(ToneEvent event);
 
   State state() const noexcept;
-  // Working, not suspended, and an open stream (if any) took samples within kStallLimit.
-  // A closed stream is silence by choice, not a dead device.
+  // Working, not suspended, and a running stream took samples within kStallLimit. A
+  // resting stream is silence by choice, not a dead device.
   bool working() const noexcept;
-  // Whether a stream is open at this moment.
-  bool streamOpen() const noexcept;
-  // From the program thread (not a signal handler) before the process stops: closes the
+  // Whether the stream runs at this moment.
+  bool streamRunning() const noexcept;
+  // From the program thread (not a signal handler) before the process stops: rests the
   // stream at once, so no device keeps playing while we are stopped. Waits at most 250 ms.
   void suspend();
   // After the process continues: a tone that was playing goes on.
   void resume();
-  // How long the latest open of the device took; zero before the first.
+  // How long opening the device took; zero until it has.
   std::chrono::nanoseconds openTime() const noexcept;
-  // How many streams were opened so far (the start-up probe included).
-  int opens() const noexcept;
+  // How many times the stream started to play a cue.
+  int starts() const noexcept;
 
   struct Core;  // shared with the audio thread, which may outlive us
 

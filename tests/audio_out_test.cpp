@@ -107,11 +107,11 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// ALSA's null device takes samples without a card: the whole working path. The start-up
-// probe opens and closes; no stream runs until a tone, one runs while it plays and closes
-// once the speaker has been off for kCloseAfter; a closed stream still counts as working;
-// suspend closes a playing stream at once and resume plays the tone on. Not a word on fd 2.
-TEST(AudioOut, OpensForTonesAndClosesAfterSilence) {
+// ALSA's null device takes samples without a card: the whole working path. The device is
+// opened at start-up; no stream runs until a tone, it runs while the tone plays and rests
+// once the speaker has been off for kRestAfter; a resting stream still counts as working;
+// suspend rests a playing stream at once and resume plays the tone on. Not a word on fd 2.
+TEST(AudioOut, RunsForTonesAndRestsAfterSilence) {
   CapturedStderr captured;
   {
     ScopedEnv config("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
@@ -119,42 +119,42 @@ TEST(AudioOut, OpensForTonesAndClosesAfterSilence) {
     AudioOut out(tones);
     ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
     ASSERT_EQ(out.state(), AudioOut::State::kWorking);
-    EXPECT_EQ(out.opens(), 1);
+    EXPECT_EQ(out.starts(), 0);
     EXPECT_GT(out.openTime(), 0ns);
     std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(out.streamOpen());
+    EXPECT_FALSE(out.streamRunning());
     EXPECT_TRUE(out.working());
 
     Clock::time_point at = Clock::now();
     post(*tones, out, {at, pc::timerDivisor(455)});
-    ASSERT_TRUE(eventually([&] { return out.streamOpen(); }));
+    ASSERT_TRUE(eventually([&] { return out.streamRunning(); }));
     pc::ToneStream::Rendered rendered{};
     ASSERT_TRUE(eventually([&] { return tones->nextRendered(rendered); }));
     EXPECT_EQ(rendered.at, at);
-    EXPECT_EQ(out.opens(), 2);
+    EXPECT_EQ(out.starts(), 1);
     EXPECT_TRUE(out.working());
 
     out.suspend();
-    EXPECT_FALSE(out.streamOpen());
+    EXPECT_FALSE(out.streamRunning());
     EXPECT_FALSE(out.working());
     out.resume();
-    ASSERT_TRUE(eventually([&] { return out.streamOpen(); }));  // the tone goes on
+    ASSERT_TRUE(eventually([&] { return out.streamRunning(); }));  // the tone goes on
     EXPECT_TRUE(out.working());
 
     Clock::time_point off = Clock::now();
     post(*tones, out, {off, 0});
-    std::this_thread::sleep_for(pc::kCloseAfter / 2);
-    EXPECT_TRUE(out.streamOpen());  // a tune's next tone needs no new open
-    ASSERT_TRUE(eventually([&] { return !out.streamOpen(); }));
+    std::this_thread::sleep_for(pc::kRestAfter / 2);
+    EXPECT_TRUE(out.streamRunning());  // a tune's next tone finds it running
+    ASSERT_TRUE(eventually([&] { return !out.streamRunning(); }));
     EXPECT_LT(Clock::now() - off, 1s);
     EXPECT_TRUE(out.working());
-    EXPECT_EQ(out.opens(), 3);
+    EXPECT_EQ(out.starts(), 2);
 
     // A tone too short for the thread to see on: it is still played.
     Clock::time_point blip = Clock::now();
     post(*tones, out, {blip, pc::timerDivisor(1000)});
     post(*tones, out, {blip + 1ms, 0});
-    ASSERT_TRUE(eventually([&] { return out.opens() == 4; }));
+    ASSERT_TRUE(eventually([&] { return out.starts() == 3; }));
   }
   EXPECT_EQ(captured.text(), "");
 }
@@ -182,7 +182,7 @@ TEST(AudioOut, UnusableDevicesFailQuietly) {
       EXPECT_FALSE(out.working());
       post(*tones, out, {Clock::now(), pc::timerDivisor(455)});
       std::this_thread::sleep_for(20ms);
-      EXPECT_FALSE(out.streamOpen());
+      EXPECT_FALSE(out.streamRunning());
     }
     EXPECT_EQ(captured.text(), "");
   }
