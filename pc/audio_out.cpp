@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ struct AudioOut::Core {
   bool stop = false;      // the owner is going away
   bool paused = false;    // the owner asked for no stream while the process is stopped
   bool finished = false;  // the thread has released everything
+
+  bool stopping() {
+    std::lock_guard lock(mutex);
+    return stop || paused;
+  }
   int divisor = 0;        // the speaker as the latest event left it
   bool toneSeen = false;  // a tone was posted since the thread last looked
   Clock::time_point offSince{};
@@ -45,7 +51,8 @@ namespace {
 using Core = AudioOut::Core;
 
 constexpr snd_pcm_uframes_t kBufferFrames = kPeriodFrames * kBufferPeriods;
-constexpr int kPollMs = 20;  // the longest the thread waits on the device without looking up
+constexpr int kPollMs = 20;
+constexpr int kAudioPriority = 5;  // the longest the thread waits on the device without looking up
 
 // Plugins report a missing card or server at length through this printer; we have nothing
 // to tell the user about it.
@@ -160,10 +167,13 @@ bool timeToClose(Core& core) {
   return Clock::now() - core.offSince >= kRestAfter;
 }
 
-// Plays from the ToneStream until it is time to rest. False when the device failed.
-bool play(Core& core, Pcm& pcm) {
+// Plays from the ToneStream until it is time to rest. With `untilTaken`, not before the
+// device has played a little of it: at start-up, so that a sound server's first mix for the
+// new stream, which may come late (a null sink mixes up to 2 s ahead while idle), is over
+// before the first cue. False when the device failed.
+bool play(Core& core, Pcm& pcm, bool untilTaken = false) {
   if (!pcm.wake()) return false;
-  core.starts.fetch_add(1);
+  if (!untilTaken) core.starts.fetch_add(1);
   snd_pcm_t* dev = pcm.get();
   const auto period = static_cast<snd_pcm_sframes_t>(pcm.periodFrames());
   const auto buffer = static_cast<snd_pcm_sframes_t>(pcm.bufferFrames());
@@ -180,7 +190,12 @@ bool play(Core& core, Pcm& pcm) {
   Clock::time_point startedAt = Clock::now();
   long long written = 0;
   bool ok = true;
-  while (!timeToClose(core)) {
+  // Taken: the device has played 100 ms beyond its buffer, so it keeps time.
+  auto taken = [&] { return written >= buffer + kSampleRate / 10; };
+
+  Clock::time_point primeLimit = Clock::now() + std::chrono::seconds(3);
+  while (!timeToClose(core) ||
+         (untilTaken && !taken() && Clock::now() < primeLimit && !core.stopping())) {
     snd_pcm_sframes_t avail = snd_pcm_avail_update(dev);
     if (avail < 0) {
       if (snd_pcm_recover(dev, static_cast<int>(avail), 1) < 0) {
@@ -230,7 +245,17 @@ bool play(Core& core, Pcm& pcm) {
   return ok;
 }
 
+// Where the system allows it (root, or an RLIMIT_RTPRIO above zero), the audio thread takes
+// a low real-time priority, and a sound server's client thread started by the plugin with it:
+// a period is 2.7 ms, and on a busy machine an ordinary thread may come later than that.
+void preferRealTime() {
+  sched_param param{};
+  param.sched_priority = std::min(kAudioPriority, sched_get_priority_max(SCHED_FIFO));
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // left as it is when refused
+}
+
 void serve(Core& core) {
+  preferRealTime();
   QuietAlsa quiet;
   // Opened once, at start-up: the bell rule knows early whether there is a device, and a
   // stream a sound server already knows starts at once, where a new one may wait for the
@@ -238,6 +263,7 @@ void serve(Core& core) {
   Pcm pcm(core);
   if (!pcm) return core.state.store(AudioOut::State::kFailed);
   core.state.store(AudioOut::State::kWorking);
+  if (!play(core, pcm, true)) return core.state.store(AudioOut::State::kFailed);
   std::unique_lock lock(core.mutex);
   for (;;) {
     core.wake.wait(

@@ -207,12 +207,36 @@ MonitorRecording::Clock::time_point MonitorRecording::arrivalOf(std::size_t inde
   return best;
 }
 
-std::vector<HeardTone> tonesIn(const std::vector<std::int16_t>& samples) {
+std::vector<HeardTone> tonesIn(const std::vector<std::int16_t>& recorded, int* dropouts) {
   constexpr int kThreshold = 1000;
+  constexpr std::size_t kDip = 2;       // a tone ending a sample before the next begins
+  constexpr std::size_t kDropout = 48;  // shorter silences inside a cue: the stream ran dry
   struct Run {
     std::size_t start, length;
   };
   auto signOf = [](std::int16_t v) { return (v > kThreshold) - (v < -kThreshold); };
+  // Silences shorter than kDropout between sounds are left out (the tones are measured by
+  // what is heard of them) and those longer than kDip counted; `origin` maps back.
+  std::vector<std::int16_t> samples;
+  std::vector<std::size_t> origin;
+  if (dropouts != nullptr) *dropouts = 0;
+  for (std::size_t k = 0; k < recorded.size();) {
+    std::size_t j = k;
+    while (j < recorded.size() && signOf(recorded[j]) == 0) ++j;
+    bool inside = k > 0 && j < recorded.size() && signOf(recorded[k - 1]) != 0;
+    bool shortGap = j > k && inside && j - k < kDropout;
+    if (shortGap && j - k > kDip && dropouts != nullptr) ++*dropouts;
+    for (std::size_t m = shortGap ? j : k; m < j; ++m) {
+      samples.push_back(recorded[m]);
+      origin.push_back(m);
+    }
+    if (j == k) {
+      samples.push_back(recorded[k]);
+      origin.push_back(k);
+      ++j;
+    }
+    k = j;
+  }
   std::vector<HeardTone> tones;
   std::size_t i = 0;
   const std::size_t n = samples.size();
@@ -282,6 +306,16 @@ std::vector<HeardTone> tonesIn(const std::vector<std::int16_t>& samples) {
       }
     }
     tones.insert(tones.end(), stretch.begin(), stretch.end());
+  }
+  auto back = [&](double at) {
+    auto whole = static_cast<std::size_t>(at);
+    if (whole >= origin.size()) return static_cast<double>(recorded.size());
+    return static_cast<double>(origin[whole]) + (at - static_cast<double>(whole));
+  };
+  for (HeardTone& t : tones) {
+    double length = t.end - t.start;
+    t.start = back(t.start);
+    t.end = t.start + length;  // what is heard of it
   }
   return tones;
 }

@@ -80,9 +80,11 @@ struct HeardTone {
   double hz;
   bool afterSilence;  // the first tone of a cue
 };
-// The tones in `samples`, in order. A cue's tones follow each other without a gap; a change
-// of tone keeps the wave's phase, so the boundary is placed inside the half period that
-// holds both.
-std::vector<HeardTone> tonesIn(const std::vector<std::int16_t>& samples);
+// The tones in `samples`, in order, `start` where the recording has it and `end` as far
+// after as what is heard of the tone lasts. A cue's tones follow each other without a gap; a
+// change of tone keeps the wave's phase, so the boundary is placed inside the half period
+// that holds both. A silence under 1 ms inside a cue is a dropout (the stream ran dry): left
+// out of the tone, and counted in `dropouts` when given.
+std::vector<HeardTone> tonesIn(const std::vector<std::int16_t>& samples, int* dropouts = nullptr);
 
 }  // namespace testsupport
