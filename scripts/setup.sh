@@ -7,15 +7,16 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-# g++, cmake, make, pkg-config: the build. portaudio19-dev, libasound2-dev: the
-# speaker's sound output.
-packages="g++ cmake make pkg-config portaudio19-dev libasound2-dev"
+# g++, cmake, make, pkg-config: the build. libasound2-dev: the speaker's sound
+# output (ALSA).
+packages="g++ cmake make pkg-config libasound2-dev"
 tests=OFF
 if [ "${1:-}" = "--tests" ]; then
   # libgtest-dev: unit tests; libvterm-dev: the terminal emulator that reads the
   # screens in tests; clang, libclang-rt-dev: libFuzzer and its sanitizer runtimes;
-  # libbenchmark-dev, libncurses-dev: benchmarks.
-  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev"
+  # libbenchmark-dev, libncurses-dev: benchmarks; pulseaudio, pulseaudio-utils: the
+  # sound server that a test and a benchmark start to hear the speaker.
+  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev pulseaudio pulseaudio-utils"
   tests=ON
 fi
 
