@@ -1,6 +1,8 @@
 #include "pc/audio_out.hpp"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "support/pulse_server.hpp"
 
 namespace {
 
@@ -90,20 +95,20 @@ std::string sourceFile(const char* relative) {
 // Sets an environment variable for its lifetime.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
+  ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    setenv(name_.c_str(), value.c_str(), 1);
   }
   ~ScopedEnv() {
     if (old_) {
-      setenv(name_, old_->c_str(), 1);
+      setenv(name_.c_str(), old_->c_str(), 1);
     } else {
-      unsetenv(name_);
+      unsetenv(name_.c_str());
     }
   }
 
  private:
-  const char* name_;
+  std::string name_;
   std::optional<std::string> old_;
 };
 
@@ -119,10 +124,10 @@ TEST(AudioOut, RunsForTonesAndRestsAfterSilence) {
     AudioOut out(tones);
     ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
     ASSERT_EQ(out.state(), AudioOut::State::kWorking);
-    EXPECT_EQ(out.starts(), 0);
     EXPECT_GT(out.openTime(), 0ns);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(out.streamRunning());
+    // A little silence at start-up, then the stream rests.
+    ASSERT_TRUE(eventually([&] { return !out.streamRunning(); }));
+    EXPECT_EQ(out.starts(), 0);
     EXPECT_TRUE(out.working());
 
     Clock::time_point at = Clock::now();
@@ -211,6 +216,36 @@ TEST(AudioOut, FewDescriptorsAreNoCrash) {
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   }
+}
+
+// The sound server's client library starts a thread with the default attributes: with the
+// default stack as small as it may be (as under `ulimit -s 16`), it still has room, and the
+// device works.
+TEST(AudioOut, ASmallDefaultThreadStackIsNoCrash) {
+  testsupport::PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  for (const std::string& e : server.env()) {
+    env.push_back(std::make_unique<ScopedEnv>(e.substr(0, e.find('=')), e.substr(e.find('=') + 1)));
+  }
+  pthread_attr_t saved;
+  ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+  pthread_attr_t small;
+  ASSERT_EQ(pthread_getattr_default_np(&small), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&small, PTHREAD_STACK_MIN), 0);
+  ASSERT_EQ(pthread_setattr_default_np(&small), 0);
+  {
+    auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
+    AudioOut out(tones, "pulse");
+    ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
+    EXPECT_EQ(out.state(), AudioOut::State::kWorking);
+    post(*tones, out, {Clock::now(), pc::timerDivisor(455)});
+    EXPECT_TRUE(eventually([&] { return out.streamRunning(); }));
+    std::this_thread::sleep_for(100ms);
+  }
+  pthread_setattr_default_np(&saved);
+  pthread_attr_destroy(&small);
+  pthread_attr_destroy(&saved);
 }
 
 TEST(AudioOut, PeriodsArePowersOfTwoAndTheLeadCoversTheBuffer) {

@@ -3,10 +3,8 @@
 // the server free to suspend its sink. Skipped, with the reason, where the server cannot run.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <optional>
 #include <thread>
 
 #include "support/live_screen.hpp"
@@ -63,34 +61,6 @@ TEST(SoundServer, TheBeepIsHeardAndTheSinkSuspendsAtThePrompt) {
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   EXPECT_EQ(program.stderrText(), "");
-}
-
-// Under a small stack limit the sound server's client threads, whose stacks would follow it,
-// still have room: the program plays its beep and ends well.
-TEST(SoundServer, ASmallStackLimitIsNoCrash) {
-  PulseServer server;
-  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
-  Sandbox dir;
-  PtyOptions options{.cwd = dir.path()};
-  for (const std::string& e : server.env()) options.env.push_back(e);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 16 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_STACK, &small), 0);
-  std::optional<PtyProcess> program;
-  program.emplace(options);  // the child starts with the limit
-  ASSERT_EQ(setrlimit(RLIMIT_STACK, &saved), 0);
-  LiveScreen live(*program);
-  ASSERT_TRUE(program->waitFrames(1));
-  program->send("k");
-  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
-  program->send("\x04");
-  auto status = program->wait();
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFEXITED(*status)) << "signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_EQ(program->stderrText(), "");
 }
 
 }  // namespace
