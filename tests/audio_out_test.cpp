@@ -201,7 +201,8 @@ TEST(AudioOut, FewDescriptorsAreNoCrash) {
   int highest = dup(0);
   ASSERT_GE(highest, 0);
   close(highest);
-  for (int spare : {0, 1, 2, 4}) {
+  // From two up: the sanitizers' own memory checks take a pipe.
+  for (int spare : {2, 3, 4, 6}) {
     SCOPED_TRACE(spare);
     ScopedEnv config("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
     auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
