@@ -11,7 +11,7 @@ namespace varmotis {
 
 namespace {
 
-pc::Video& screen() { return pc::Machine::get().screen(); }
+pc::Video& screen() { return pc::Machine::get().video(); }
 
 bool validRect(int left, int top, int right, int bottom) {
   return 1 <= left && left <= right && right <= pc::kColumns && 1 <= top && top <= bottom &&
