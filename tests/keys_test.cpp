@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ const Case kKeyForms[] = {
     {"\x1b[5;2~", {0, 0x49}},
     {"\x1b[3;5~", {0, 0x53}},
     {"\x1b[24;6~", {0, 0x86}},
+    {"\x1b[1;2R", {0, 0x3D}},  // xterm's Shift+F3, the shape of a cursor report
     // rxvt's modified keys.
     {"\x1b[a", {0, 0x48}},
     {"\x1b[d", {0, 0x4B}},
@@ -131,6 +133,7 @@ const Case kKeyForms[] = {
     {"\x1b\x1b[A", {0x1B, 0, 0x48}},
     // Unknown or broken sequences are swallowed whole; what follows stays.
     {"\x1b[?1;2cq", {'q'}},
+    {"\x1b[24;80Rq", {'q'}},  // a cursor report nobody waits for
     {"\x1b[200~x", {'x'}},
     {"\x1b[97;5uy", {'y'}},
     {"\x1b[27;5;13~z", {'z'}},
@@ -272,6 +275,99 @@ TEST(KeyDecoder, LongSequenceFedByteByByteGivesNoStrayKeys) {
   for (char c : input) bytes.emplace_back(1, c);
   EXPECT_EQ(decode(input), (Keys{'k'}));
   EXPECT_EQ(decodeInPieces(bytes), (Keys{'k'}));
+}
+
+}  // namespace
+
+namespace {
+
+struct ReportCase {
+  std::string input;
+  Keys keys;
+  std::optional<pc::CursorReport> report;
+  bool stillExpecting;
+};
+
+const ReportCase kReportForms[] = {
+    {"\x1b[1;2R", {}, pc::CursorReport{1, 2}, false},
+    {"\x1b[24;80R", {}, pc::CursorReport{24, 80}, false},
+    {"a\x1b[3;7Rb", {'a', 'b'}, pc::CursorReport{3, 7}, false},
+    {"\x1b[A\x1b[10;1R\r", {0, 0x48, 0x0D}, pc::CursorReport{10, 1}, false},
+    {"\x1b[99999;99999R", {}, pc::CursorReport{99999, 99999}, false},
+    // One answer to one request: a second one is keys again.
+    {"\x1b[1;2R\x1b[1;2R", {0, 0x3D}, pc::CursorReport{1, 2}, false},
+    {"\x1b[2;5R\x1b[1;3R", {0, 0x3D}, pc::CursorReport{2, 5}, false},
+    // Not a report: decoded as before, and the answer is still awaited.
+    {"\x1b[R", {0, 0x3D}, std::nullopt, true},
+    {"\x1b[1R", {0, 0x3D}, std::nullopt, true},
+    {"\x1b[;2R", {0, 0x3D}, std::nullopt, true},
+    {"\x1b[1;R", {}, std::nullopt, true},
+    {"\x1b[1;2;3R", {}, std::nullopt, true},
+    {"\x1b[?1;2R", {}, std::nullopt, true},
+    {"\x1b[1;2 R", {}, std::nullopt, true},
+    {"\x1b[123456;1Rx", {'x'}, std::nullopt, true},
+    {"\x1b[1;2~", {0, 0x47}, std::nullopt, true},
+};
+
+struct ReportRun {
+  Keys keys;
+  std::optional<pc::CursorReport> report;
+  bool stillExpecting;
+};
+
+ReportRun decodeExpectingReport(const std::vector<std::string>& pieces) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  decoder.expectCursorReport();
+  for (const std::string& piece : pieces) decoder.feed(bytesOf(piece), queue);
+  decoder.expire(queue);
+  return {drain(queue), decoder.takeCursorReport(), decoder.expectingCursorReport()};
+}
+
+void expectRun(const ReportRun& run, const ReportCase& c) {
+  EXPECT_EQ(run.keys, c.keys);
+  EXPECT_EQ(run.report, c.report);
+  EXPECT_EQ(run.stillExpecting, c.stillExpecting);
+}
+
+TEST(KeyDecoder, ExpectedCursorReportNeverReachesTheKeys) {
+  for (const ReportCase& c : kReportForms) {
+    SCOPED_TRACE(printable(c.input));
+    expectRun(decodeExpectingReport({c.input}), c);
+    for (std::size_t split = 1; split < c.input.size(); ++split) {
+      SCOPED_TRACE("split at " + std::to_string(split));
+      expectRun(decodeExpectingReport({c.input.substr(0, split), c.input.substr(split)}), c);
+    }
+    std::vector<std::string> singles;
+    for (char b : c.input) singles.emplace_back(1, b);
+    SCOPED_TRACE("byte by byte");
+    expectRun(decodeExpectingReport(singles), c);
+  }
+}
+
+TEST(KeyDecoder, CursorReportIsTakenOnceAndOnlyWhileExpected) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  EXPECT_FALSE(decoder.expectingCursorReport());
+  decoder.feed(bytesOf("\x1b[5;9R"), queue);
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+
+  decoder.expectCursorReport();
+  decoder.feed(bytesOf("\x1b[5;9R"), queue);
+  EXPECT_EQ(decoder.takeCursorReport(), (pc::CursorReport{5, 9}));
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+
+  // A report not taken is forgotten when another is asked for.
+  decoder.expectCursorReport();
+  decoder.feed(bytesOf("\x1b[6;1R"), queue);
+  decoder.expectCursorReport();
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+
+  // Given up on: the late answer decodes as the key it looks like.
+  decoder.stopExpectingCursorReport();
+  decoder.feed(bytesOf("\x1b[1;2R"), queue);
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+  EXPECT_EQ(drain(queue), (Keys{0, 0x3D}));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Terminal bytes into the key decoder in random pieces, with the escape timeout
-// firing at random points. The queue must only ever hold whole keys, and a
-// stretch between two timeouts must give the same keys however it is split.
+// firing at random points and a cursor report expected in some stretches. The
+// queue must only ever hold whole keys, and a stretch between two timeouts must
+// give the same keys and the same report however it is split.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -76,6 +78,9 @@ void decode(Bytes input, const std::vector<std::size_t>& timeouts, fuzzsupport::
     const auto all = [](std::size_t rest) { return rest; };
     const auto one = [](std::size_t) { return std::size_t{1}; };
     const auto some = [&](std::size_t rest) { return choices.chunk(rest); };
+    if (choices.oneIn(2)) {
+      for (pc::KeyDecoder* d : {&whole, &single, &pieces, &piled}) d->expectCursorReport();
+    }
     feedStretch(whole, wholeQ, stretch, all, true, wholeKeys);
     feedStretch(single, singleQ, stretch, one, true, singleKeys);
     feedStretch(pieces, piecesQ, stretch, some, true, piecesKeys);
@@ -86,6 +91,12 @@ void decode(Bytes input, const std::vector<std::size_t>& timeouts, fuzzsupport::
       FUZZ_CHECK(singleKeys == wholeKeys);
       FUZZ_CHECK(piecesKeys == wholeKeys);
     }
+    const std::optional<pc::CursorReport> report = whole.takeCursorReport();
+    FUZZ_CHECK(single.takeCursorReport() == report);
+    FUZZ_CHECK(pieces.takeCursorReport() == report);
+    FUZZ_CHECK(piled.takeCursorReport() == report);
+    FUZZ_CHECK(whole.expectingCursorReport() == single.expectingCursorReport());
+    for (pc::KeyDecoder* d : {&whole, &single, &pieces, &piled}) d->stopExpectingCursorReport();
   }
   drain(piledQ, piledKeys);
 }
