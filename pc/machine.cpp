@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +39,35 @@ bool parkClosedStandardDescriptors(const MachineOptions& options) {
   keepStandardDescriptor(1);
   keepStandardDescriptor(2);
   return !stdinOpen;
+}
+
+// The threads the sound system starts take their stack size from `ulimit -s` unless
+// told otherwise: a tiny limit would overflow them at once.
+constexpr std::size_t kThreadStack = 256 * 1024;
+
+void keepThreadStacksUsable() {
+  pthread_attr_t attr;
+  if (::pthread_getattr_default_np(&attr) != 0) return;
+  std::size_t size = 0;
+  if (::pthread_attr_getstacksize(&attr, &size) == 0 && size < kThreadStack) {
+    ::pthread_attr_setstacksize(&attr, kThreadStack);
+    ::pthread_setattr_default_np(&attr);
+  }
+  ::pthread_attr_destroy(&attr);
+}
+
+// The sound system needs descriptors of its own (and fails hard without them): with
+// fewer than this many to spare at the start, the PC runs without sound.
+constexpr int kSoundDescriptors = 8;
+
+bool descriptorsToSpare(int wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  int spare = 0;
+  for (int fd = 0; fd < static_cast<int>(limit.rlim_cur) && spare < wanted; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) ++spare;
+  }
+  return spare >= wanted;
 }
 
 // The kernel wakes a sleeper a fraction of a millisecond late; over seven slide steps
@@ -78,6 +109,10 @@ Machine::Machine(const MachineOptions& options)
   // Wake from a delay when it ends, not up to the kernel's default slack later:
   // seven slide steps must not drift.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  keepThreadStacksUsable();
+  if (options_.audio == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
+    options_.audio = Speaker::Output::kNone;
+  }
 }
 
 Machine::~Machine() {
@@ -97,6 +132,7 @@ void Machine::begin() {
   // that the stream's quiet start-up never overlaps the driver's own output.
   speaker_.emplace(options_.audio);
   session_.start();
+  if (session_.awaitsReport()) decoder_.expectCursorReport();
   showView();
 }
 
@@ -161,7 +197,10 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   handleSignals();
   if (ready > 0 && ttyAt >= 0 && fds[ttyAt].revents) readTerminal();
   if (decoder_.pending() && now() >= escapeDeadline_) decoder_.expire(keys_);
-  if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) session_.reportOverdue();
+  if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) {
+    session_.reportOverdue();  // UTF-8 is assumed
+    decoder_.stopExpectingCursorReport();
+  }
   if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReady_ = true;
 }
 
@@ -171,6 +210,11 @@ void Machine::readTerminal() {
   if (n > 0) {
     decoder_.feed(std::span<const std::uint8_t>(buf, static_cast<size_t>(n)), keys_);
     if (decoder_.pending()) escapeDeadline_ = now() + kEscapeTimeout;
+    if (auto report = decoder_.takeCursorReport()) {
+      session_.cursorReport(report->row, report->column);
+      showView();
+      paint();
+    }
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     session_.hungUp();  // no key can come any more
   }

@@ -3,14 +3,14 @@
 // program above the PC; the PC only lays them out.
 
 #include <span>
-#include <string_view>
+#include <string>
 
 namespace pc {
 
 // Wordings from the longest to the shortest: the longest that fits is shown, the last
 // cut to fit if even it does not. "%s" in a wording stands for the terminal's size, as
 // COLUMNSxROWS. Plain ASCII: the terminal may decode nothing else.
-using NoticeWordings = std::span<const std::string_view>;
+using NoticeWordings = std::span<const std::string>;
 
 struct Notices {
   NoticeWordings tooSmall;  // fewer than 80 columns or 24 rows

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/console.hpp"
+#include "screen/interrupts.hpp"
 #include "support/memory_machine.hpp"
 
 namespace {

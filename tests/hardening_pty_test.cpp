@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/terminal.hpp"
@@ -68,6 +69,9 @@ constexpr Ending killedBy(int sig) { return {true, sig}; }
 constexpr const char* kRefusal =
     "VEGAF.COM not found !\ncopy VEGAF.COM to current directory , then try again.\n";
 
+// What the driver stand-in's shell says when it has no descriptor for its script.
+constexpr const char* kShellCannotOpenScript = "/bin/sh: 0: 3: Invalid argument\n";
+
 struct Row {
   const char* name;
   // Set-up.
@@ -76,11 +80,16 @@ struct Row {
   std::vector<ResourceLimit> limits{};
   // Action.
   Moment moment = Moment::kHeightPrompt;
-  const char* keys = "";  // typed at the moment
-  int signal = 0;         // sent after the keys, 0 for none
+  const char* keys = "";      // typed at the moment
+  int signal = 0;             // sent after the keys, 0 for none
+  bool ignoreHangUp = false;  // SIGHUP ignored from the start, as under nohup
+  // The terminal stops reading and the program is made to paint until its writes
+  // block; then the signal comes.
+  bool stallTerminal = false;
   // Expected.
   Ending ending = exitsWith(0);
   const char* stdoutText = "";  // all the program writes there
+  const char* stderrText = "";  // the driver's shell's complaint, if any; the program writes none
   bool screenUsed = true;       // false: not one byte reaches the terminal
   // Bounds, generous: they catch a hang or runaway growth, not a slow run.
   std::chrono::milliseconds within = 5s;  // from the end of the action to the end
@@ -114,7 +123,74 @@ const Row kRows[] = {
     // Signals and limits.
     {.name = "sigterm_at_prompt", .signal = SIGTERM, .ending = killedBy(SIGTERM)},
     {.name = "sixteen_descriptors", .limits = {{RLIMIT_NOFILE, 16}}, .keys = "\x04"},
+    // Every signal whose default action ends the process: the terminal is restored
+    // first, then the process ends by that same signal.
+    {.name = "sigint_at_prompt", .signal = SIGINT, .ending = killedBy(SIGINT)},
+    {.name = "sighup_at_prompt", .signal = SIGHUP, .ending = killedBy(SIGHUP)},
+    {.name = "sigquit_at_prompt", .signal = SIGQUIT, .ending = killedBy(SIGQUIT)},
+    {.name = "sigusr1_at_prompt", .signal = SIGUSR1, .ending = killedBy(SIGUSR1)},
+    {.name = "sigusr2_at_prompt", .signal = SIGUSR2, .ending = killedBy(SIGUSR2)},
+    {.name = "sigalrm_at_prompt", .signal = SIGALRM, .ending = killedBy(SIGALRM)},
+    {.name = "sigpipe_at_prompt", .signal = SIGPIPE, .ending = killedBy(SIGPIPE)},
+    {.name = "sigvtalrm_at_prompt", .signal = SIGVTALRM, .ending = killedBy(SIGVTALRM)},
+    {.name = "sigprof_at_prompt", .signal = SIGPROF, .ending = killedBy(SIGPROF)},
+    {.name = "sigxcpu_at_prompt", .signal = SIGXCPU, .ending = killedBy(SIGXCPU)},
+    {.name = "sigxfsz_at_prompt", .signal = SIGXFSZ, .ending = killedBy(SIGXFSZ)},
+    {.name = "sigpwr_at_prompt", .signal = SIGPWR, .ending = killedBy(SIGPWR)},
+    {.name = "sigsys_at_prompt", .signal = SIGSYS, .ending = killedBy(SIGSYS)},
+    {.name = "sigtrap_at_prompt", .signal = SIGTRAP, .ending = killedBy(SIGTRAP)},
+    {.name = "sigstkflt_at_prompt", .signal = SIGSTKFLT, .ending = killedBy(SIGSTKFLT)},
+    {.name = "sigio_at_prompt", .signal = SIGIO, .ending = killedBy(SIGIO)},
+    {.name = "first_realtime_signal", .signal = SIGRTMIN, .ending = killedBy(SIGRTMIN)},
+    {.name = "last_realtime_signal", .signal = SIGRTMAX, .ending = killedBy(SIGRTMAX)},
+    // A signal ignored from the start stays ignored.
+    {.name = "ignored_sighup_at_prompt", .keys = "\x04", .signal = SIGHUP, .ignoreHangUp = true},
+    // A stack too small for the program: the crash handler runs on its own stack.
+    {.name = "small_stack", .limits = {{RLIMIT_STACK, 24 * 1024}}, .keys = "\x04"},
+    // Hardly a descriptor to spare (the driver's shell needs one more than the terminal):
+    // no sound, every way out still restores. The driver's shell cannot open its script
+    // with so few and says so; the program goes on as after any driver.
+    {.name = "five_descriptors_end_of_input",
+     .limits = {{RLIMIT_NOFILE, 5}},
+     .keys = "\x04",
+     .stderrText = kShellCannotOpenScript},
+    {.name = "five_descriptors_sigterm",
+     .limits = {{RLIMIT_NOFILE, 5}},
+     .signal = SIGTERM,
+     .ending = killedBy(SIGTERM),
+     .stderrText = kShellCannotOpenScript},
+    // A terminal that stops reading holds no way out.
+    {.name = "stalled_terminal_sigterm",
+     .signal = SIGTERM,
+     .stallTerminal = true,
+     .ending = killedBy(SIGTERM),
+     .within = 1s},
+    {.name = "stalled_terminal_sigint",
+     .signal = SIGINT,
+     .stallTerminal = true,
+     .ending = killedBy(SIGINT),
+     .within = 1s},
+    {.name = "stalled_terminal_sighup",
+     .signal = SIGHUP,
+     .stallTerminal = true,
+     .ending = killedBy(SIGHUP),
+     .within = 1s},
+    {.name = "stalled_terminal_sigquit",
+     .signal = SIGQUIT,
+     .stallTerminal = true,
+     .ending = killedBy(SIGQUIT),
+     .within = 1s},
 };
+
+// Stops reading the terminal and resizes it back and forth, each size a full repaint,
+// until the program's writes must have blocked.
+void stallTheTerminal(PtyProcess& program) {
+  program.stopReading(true);
+  for (int i = 0; i < 64; ++i) {
+    program.resize(i % 2 == 0 ? 26 : 25, 80);
+    std::this_thread::sleep_for(5ms);
+  }
+}
 
 void makeSocket(const std::string& path) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -236,7 +312,10 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   Sandbox elsewhere;
   makeDriver(row.driver, dir, elsewhere);
   if (HasFatalFailure()) return;
-  PtyOptions options{.cwd = dir.path(), .stdout_to_pipe = true, .limits = row.limits};
+  PtyOptions options{.cwd = dir.path(),
+                     .stdout_to_pipe = true,
+                     .ignore_sighup = row.ignoreHangUp,
+                     .limits = row.limits};
   if (row.feed == Feed::kEndlessDigits) options.stdin_kind = PtyOptions::Stdin::kFeed;
   PtyProcess program(options);
   const termios before = program.modes();
@@ -249,10 +328,13 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   const long idleKb = row.moment == Moment::kStart ? plainRunKb : peak.kb();
   ASSERT_GT(idleKb, 0) << "no idle figure to compare with";
   program.send(row.keys);
+  if (row.stallTerminal) stallTheTerminal(program);
   if (row.signal != 0) program.signal(row.signal);
   if (row.feed == Feed::kEndlessDigits) feedEndlessDigits(program, peak);
 
   const auto status = waitSampling(program, peak, row.within);
+  program.stopReading(false);
+  program.readRest();
   ASSERT_TRUE(status) << "still running " << row.within.count() << " ms after the action";
   if (row.ending.bySignal) {
     ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << std::hex << *status;
@@ -271,7 +353,7 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
     EXPECT_EQ(program.output(), "") << "no byte may reach the terminal";
   }
   EXPECT_EQ(program.stdoutText(), row.stdoutText);
-  EXPECT_EQ(program.stderrText(), "");
+  EXPECT_EQ(program.stderrText(), row.stderrText);
   EXPECT_LE(peak.kb(), idleKb + row.extraPeakKb)
       << "peak memory " << peak.kb() << " KiB against " << idleKb << " KiB idle";
 }

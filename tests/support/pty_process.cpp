@@ -165,7 +165,8 @@ void PtyProcess::send(std::string_view bytes) {
 }
 
 void PtyProcess::pump(std::chrono::milliseconds timeout) {
-  pollfd fds[3] = {{master_, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
+  pollfd fds[3] = {
+      {reading_ ? master_ : -1, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
   if (::poll(fds, 3, static_cast<int>(timeout.count())) <= 0) return;
   char buf[65536];
   if (fds[0].revents & POLLIN) {
@@ -237,6 +238,13 @@ std::optional<int> PtyProcess::wait(std::chrono::milliseconds timeout) {
   }
   for (int i = 0; i < 5; ++i) pump(5ms);  // what was left in the pipes
   return status_;
+}
+
+void PtyProcess::readRest() {
+  for (std::size_t before = output_.size() + 1; before != output_.size();) {
+    before = output_.size();
+    pump(20ms);
+  }
 }
 
 void PtyProcess::signal(int sig) { ::kill(pid_, sig); }

@@ -75,6 +75,11 @@ class PtyProcess {
   void signal(int sig);
   void resize(int rows, int cols);
   void hangUp();  // closes the terminal's master side, as a closing terminal window does
+  // A terminal that stops reading: nothing is read from the master side, even while
+  // waiting for the end, until reading is resumed.
+  void stopReading(bool stop) { reading_ = !stop; }
+  // Reads everything the terminal still holds for us.
+  void readRest();
 
   const std::string& output() const { return output_; }  // all the terminal got
   std::string stdoutText();
@@ -96,6 +101,7 @@ class PtyProcess {
   pid_t pid_ = -1;    // the program
   pid_t child_ = -1;  // what this process waits for: the program or its session leader
   int master_ = -1;
+  bool reading_ = true;
   int slave_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
