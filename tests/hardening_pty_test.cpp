@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 // What stands at ./vegaf.com.
 enum class Driver {
   kStandIn,        // the repository's stand-in, a regular executable file
+  kCompiled,       // a compiled program that does nothing (true), needing no shell
   kLinkToStandIn,  // a symbolic link to a regular file elsewhere
   kMissing,
   kFifo,
@@ -69,9 +70,6 @@ constexpr Ending killedBy(int sig) { return {true, sig}; }
 constexpr const char* kRefusal =
     "VEGAF.COM not found !\ncopy VEGAF.COM to current directory , then try again.\n";
 
-// What the driver stand-in's shell says when it has no descriptor for its script.
-constexpr const char* kShellCannotOpenScript = "/bin/sh: 0: 3: Invalid argument\n";
-
 struct Row {
   const char* name;
   // Set-up.
@@ -89,7 +87,6 @@ struct Row {
   // Expected.
   Ending ending = exitsWith(0);
   const char* stdoutText = "";  // all the program writes there
-  const char* stderrText = "";  // the driver's shell's complaint, if any; the program writes none
   bool screenUsed = true;       // false: not one byte reaches the terminal
   // Bounds, generous: they catch a hang or runaway growth, not a slow run.
   std::chrono::milliseconds within = 5s;  // from the end of the action to the end
@@ -147,18 +144,18 @@ const Row kRows[] = {
     {.name = "ignored_sighup_at_prompt", .keys = "\x04", .signal = SIGHUP, .ignoreHangUp = true},
     // A stack too small for the program: the crash handler runs on its own stack.
     {.name = "small_stack", .limits = {{RLIMIT_STACK, 24 * 1024}}, .keys = "\x04"},
-    // Hardly a descriptor to spare (the driver's shell needs one more than the terminal):
-    // no sound, every way out still restores. The driver's shell cannot open its script
-    // with so few and says so; the program goes on as after any driver.
+    // Hardly a descriptor to spare beyond the terminal:
+    // no sound, every way out still restores. The driver is a compiled program here: the
+    // stand-in's shell could not open its script with so few.
     {.name = "five_descriptors_end_of_input",
+     .driver = Driver::kCompiled,
      .limits = {{RLIMIT_NOFILE, 5}},
-     .keys = "\x04",
-     .stderrText = kShellCannotOpenScript},
+     .keys = "\x04"},
     {.name = "five_descriptors_sigterm",
+     .driver = Driver::kCompiled,
      .limits = {{RLIMIT_NOFILE, 5}},
      .signal = SIGTERM,
-     .ending = killedBy(SIGTERM),
-     .stderrText = kShellCannotOpenScript},
+     .ending = killedBy(SIGTERM)},
     // A terminal that stops reading holds no way out.
     {.name = "stalled_terminal_sigterm",
      .signal = SIGTERM,
@@ -209,6 +206,9 @@ void makeDriver(Driver driver, const Sandbox& dir, const Sandbox& elsewhere) {
   switch (driver) {
     case Driver::kStandIn:
     case Driver::kMissing:
+      break;
+    case Driver::kCompiled:
+      fs::copy_file("/bin/true", at, fs::copy_options::overwrite_existing);
       break;
     case Driver::kLinkToStandIn:
       fs::remove(at);
@@ -353,7 +353,7 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
     EXPECT_EQ(program.output(), "") << "no byte may reach the terminal";
   }
   EXPECT_EQ(program.stdoutText(), row.stdoutText);
-  EXPECT_EQ(program.stderrText(), row.stderrText);
+  EXPECT_EQ(program.stderrText(), "");
   EXPECT_LE(peak.kb(), idleKb + row.extraPeakKb)
       << "peak memory " << peak.kb() << " KiB against " << idleKb << " KiB idle";
 }
