@@ -65,23 +65,24 @@ bool endsByDefault(int sig) {
 }
 
 // Reached from signal handlers only; see the header.
-std::array<std::atomic<bool>, NSIG> g_caught{};
+std::array<std::atomic<bool>, NSIG> caughtSignals{};
 static_assert(std::atomic<bool>::is_always_lock_free);
 struct CrashRestore {
   std::atomic<bool> armed{false};
   int fd = -1;
   termios saved{};
-} g_crash;
-std::array<struct sigaction, NSIG> g_old{};
-std::array<bool, NSIG> g_installed{};
+} crashRestore;
+std::array<struct sigaction, NSIG> oldActions{};
+std::array<bool, NSIG> installedSignals{};
 
-void onEvent(int sig) { g_caught[sig].store(true); }
+void onEvent(int sig) { caughtSignals[sig].store(true); }
 
 void onCrash(int sig) {
-  if (g_crash.armed.exchange(false)) {
+  if (crashRestore.armed.exchange(false)) {
     // The descriptor does not block: a terminal that stopped reading cannot hold us here.
-    [[maybe_unused]] auto n = ::write(g_crash.fd, kTerminalRestore.data(), kTerminalRestore.size());
-    ::tcsetattr(g_crash.fd, TCSANOW, &g_crash.saved);
+    [[maybe_unused]] auto n =
+        ::write(crashRestore.fd, kTerminalRestore.data(), kTerminalRestore.size());
+    ::tcsetattr(crashRestore.fd, TCSANOW, &crashRestore.saved);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -98,8 +99,8 @@ bool install(int sig, void (*handler)(int)) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART | (handler == onCrash ? SA_ONSTACK : 0);
   if (::sigaction(sig, &sa, nullptr) != 0) return false;
-  g_old[sig] = old;
-  g_installed[sig] = true;
+  oldActions[sig] = old;
+  installedSignals[sig] = true;
   return true;
 }
 
@@ -136,8 +137,8 @@ SignalEvents::SignalEvents() {
   sigset_t events;
   sigemptyset(&events);
   for (int sig = 1; sig < NSIG; ++sig) {
-    g_caught[sig].store(false);
-    g_installed[sig] = false;
+    caughtSignals[sig].store(false);
+    installedSignals[sig] = false;
     if (isCrash(sig)) {
       install(sig, onCrash);
     } else if ((endsByDefault(sig) || isOtherEvent(sig)) && install(sig, onEvent)) {
@@ -149,38 +150,40 @@ SignalEvents::SignalEvents() {
 }
 
 SignalEvents::~SignalEvents() {
-  g_crash.armed.store(false);
+  crashRestore.armed.store(false);
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (g_installed[sig]) ::sigaction(sig, &g_old[sig], nullptr);
-    g_installed[sig] = false;
+    if (installedSignals[sig]) ::sigaction(sig, &oldActions[sig], nullptr);
+    installedSignals[sig] = false;
   }
   ::pthread_sigmask(SIG_SETMASK, &startMask_, nullptr);
 }
 
 std::optional<int> SignalEvents::next() {
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (!isOtherEvent(sig) && g_caught[sig].exchange(false)) return sig;
+    if (!isOtherEvent(sig) && caughtSignals[sig].exchange(false)) return sig;
   }
   for (int sig : kOtherEvents) {
-    if (g_caught[sig].exchange(false)) return sig;
+    if (caughtSignals[sig].exchange(false)) return sig;
   }
   return std::nullopt;
 }
 
 bool SignalEvents::endPending() const {
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (!isOtherEvent(sig) && g_caught[sig].load()) return true;
+    if (!isOtherEvent(sig) && caughtSignals[sig].load()) return true;
   }
   return false;
 }
 
 void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved) {
-  g_crash.armed.store(false);
-  g_crash.fd = ttyFd;
-  g_crash.saved = saved;
+  crashRestore.armed.store(false);
+  crashRestore.fd = ttyFd;
+  crashRestore.saved = saved;
 }
 
-void SignalEvents::armCrashRestore(bool armed) { g_crash.armed.store(armed && g_crash.fd >= 0); }
+void SignalEvents::armCrashRestore(bool armed) {
+  crashRestore.armed.store(armed && crashRestore.fd >= 0);
+}
 
 void SignalEvents::dieBy(int sig) {
   ::signal(sig, SIG_DFL);
@@ -206,7 +209,7 @@ void SignalEvents::stopHere() {
   ::raise(SIGTSTP);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::sigaction(SIGTSTP, &mine, nullptr);
-  g_caught[SIGCONT].store(false);
+  caughtSignals[SIGCONT].store(false);
 }
 
 }  // namespace pc
