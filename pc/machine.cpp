@@ -273,9 +273,10 @@ int Machine::getKey() {
     if (!keys_.empty()) return keys_.pop();
     return stdin_.get();
   }
-  paint();
+  // Keys already typed are taken without painting in between, as the PC would.
   while (keys_.empty()) {
     if (session_.inputFd() < 0 || waitBroken_) return -1;
+    paint();
     waitOnce(std::nullopt, false);
   }
   return keys_.pop();
@@ -306,10 +307,10 @@ bool Machine::refillLine(std::string& append) {
 
 bool Machine::refillStream(std::string& append) {
   if (stdinFd_ < 0) return false;
-  paint();
   for (;;) {
     if (!stdinReady_) {
       if (waitBroken_) return false;
+      paint();
       waitOnce(std::nullopt, true);
       continue;
     }
