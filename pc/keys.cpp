@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "pc/glyphs.hpp"
 
@@ -176,19 +177,34 @@ Decoded decodeCsi(Bytes b, bool reportExpected) {
   return csiKey(parameters, b[i], i + 1, reportExpected);
 }
 
+// The PC's Alt+key scan code for a letter (either case) or a digit; nullopt for any
+// other byte, which gives no key with Alt.
+std::optional<std::uint8_t> altScanCode(std::uint8_t b) {
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr std::uint8_t kRowStarts[] = {0x10, 0x1E, 0x2C};
+  if (b >= '1' && b <= '9') return static_cast<std::uint8_t>(0x78 + (b - '1'));
+  if (b == '0') return 0x81;
+  const char lower = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+  for (std::size_t row = 0; row < std::size(kRows); ++row) {
+    const std::size_t at = kRows[row].find(lower);
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(kRowStarts[row] + at);
+  }
+  return std::nullopt;
+}
+
+// ESC and then `b` that begins no sequence: Alt+b, taking `length` bytes.
+Decoded alt(std::uint8_t b, std::size_t length) {
+  std::optional<std::uint8_t> scan = altScanCode(b);
+  return scan ? extended(*scan, length) : nothing(length);
+}
+
 // Precondition: b starts with ESC O.
 Decoded decodeSs3(Bytes b) {
   if (b.size() < 3) return needMore();
-  if (!isPrintable(b[2])) return nothing(2);
+  // A byte that cannot end the sequence: the O was Alt+O, and the byte is on its own.
+  if (!isPrintable(b[2])) return alt('O', 2);
   std::optional<std::uint8_t> scan = lookUp(kLetterKeys, b[2]);
   return scan ? extended(*scan, 3) : nothing(3);
-}
-
-Decoded decodeEscape(Bytes b, bool reportExpected) {
-  if (b.size() < 2) return needMore();
-  if (b[1] == '[') return decodeCsi(b, reportExpected);
-  if (b[1] == 'O') return decodeSs3(b);
-  return key(kEsc, 1);
 }
 
 // A character gives a key only from the upper half of the set: the lower half's
@@ -221,6 +237,20 @@ Decoded decodeUtf8(Bytes b) {
   }
   int byte = byteOfGlyph(cp);
   return byte >= 0x80 ? key(static_cast<std::uint8_t>(byte), length) : nothing(length);
+}
+
+// A terminal sends Alt+key as ESC and the key. ESC ESC is Escape pressed twice (or
+// Escape and then a sequence), never Alt+Escape.
+Decoded decodeEscape(Bytes b, bool reportExpected) {
+  if (b.size() < 2) return needMore();
+  if (b[1] == '[') return decodeCsi(b, reportExpected);
+  if (b[1] == 'O') return decodeSs3(b);
+  if (b[1] == kEsc) return key(kEsc, 1);
+  if (b[1] >= 0x80) {  // Alt and a whole character: no key
+    const Decoded character = decodeUtf8(b.subspan(1));
+    return character.kind == Decoded::Kind::kNeedMore ? character : nothing(1 + character.length);
+  }
+  return alt(b[1], 2);
 }
 
 // Precondition: !b.empty().
@@ -273,6 +303,8 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TypeAhead& out) {
 
 void KeyDecoder::expire(TypeAhead& out) {
   if (held_.size() == 1 && held_[0] == kEsc) out.push(kEsc);
+  // ESC O and nothing after it in time: Alt+Shift+O, not the start of a key's sequence.
+  if (held_.size() == 2 && held_[0] == kEsc && held_[1] == 'O') emit(alt('O', 2), out);
   held_.clear();
 }
 

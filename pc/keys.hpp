@@ -1,7 +1,7 @@
 #pragma once
 // The PC keyboard on a terminal: raw terminal bytes become PC key codes in one
-// type-ahead queue. A key is one byte; a cursor, function or editing key is 0
-// followed by its PC scan code.
+// type-ahead queue. A key is one byte; a cursor, function or editing key, or Alt
+// with a letter or digit, is 0 followed by its PC scan code.
 
 #include <array>
 #include <chrono>

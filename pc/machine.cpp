@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pc/command.hpp"
 
@@ -40,6 +42,12 @@ bool parkClosedStandardDescriptors(const MachineOptions& options) {
   keepStandardDescriptor(2);
   return !stdinOpen;
 }
+
+// For a machine booted without the program's notices.
+const std::string kPlainTooSmallWordings[] = {"Needs 80x24, not %s.", "80x24"};
+const std::string kPlainNotUtf8Wordings[] = {"Needs a UTF-8 terminal.", "UTF-8"};
+constexpr NoticeWordings kPlainTooSmall{kPlainTooSmallWordings};
+constexpr NoticeWordings kPlainNotUtf8{kPlainNotUtf8Wordings};
 
 // The threads the sound system starts take their stack size from `ulimit -s` unless
 // told otherwise: a tiny limit would overflow them at once.
@@ -99,9 +107,8 @@ Machine& Machine::boot(const MachineOptions& options) {
 
 Machine::Machine(const MachineOptions& options)
     : options_(options),
-      // tmux erases in the background colour whatever its TERM says.
-      painter_(colorModeFrom(std::getenv("COLORTERM"), std::getenv("TERM")),
-               backgroundEraseFrom(std::getenv("TERM")) || std::getenv("TMUX") != nullptr),
+      painter_(capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
+                                std::getenv("TMUX") != nullptr)),
       stdin_([this](std::string& append) { return refill(append); }),
       stdinClosed_(parkClosedStandardDescriptors(options)),
       session_(options.terminal),
@@ -145,21 +152,36 @@ void Machine::paint() {
 
 // After a change of size or a set-up: the whole screen, or a notice in its place.
 void Machine::showView() {
+  if (session_.view() != TerminalSession::View::kNothing) {
+    painter_.setColumns(session_.size().columns);
+  }
   out_.clear();
   switch (session_.view()) {
     case TerminalSession::View::kScreen:
       painter_.invalidate();  // the next paint sends everything
       return;
     case TerminalSession::View::kTooSmall:
-      painter_.paintNotice(session_.size().columns, session_.size().rows, out_);
+      paintNotice(options_.notices.tooSmall, kPlainTooSmall);
       break;
     case TerminalSession::View::kNotUtf8:
-      painter_.paintNotice(session_.size().columns, session_.size().rows, out_);
+      paintNotice(options_.notices.notUtf8, kPlainNotUtf8);
       break;
     case TerminalSession::View::kNothing:
       return;
   }
   session_.send(out_);
+}
+
+void Machine::paintNotice(NoticeWordings wordings, NoticeWordings fallback) {
+  TerminalSize size = session_.size();
+  std::string sizeText = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+  std::vector<std::string> lines;
+  for (const std::string& wording : wordings.empty() ? fallback : wordings) {
+    std::string line = wording;
+    if (auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, sizeText);
+    lines.push_back(std::move(line));
+  }
+  painter_.paintNotice(size.columns, size.rows, lines, out_);
 }
 
 void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin) {

@@ -69,6 +69,7 @@ class Machine {
   void waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin);
   void paint();
   void showView();
+  void paintNotice(NoticeWordings wordings, NoticeWordings fallback);
   void readTerminal();
   void handleSignals();
   void suspend();

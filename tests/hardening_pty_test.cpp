@@ -78,20 +78,20 @@ struct Row {
   std::vector<ResourceLimit> limits{};
   // Action.
   Moment moment = Moment::kHeightPrompt;
-  const char* keys = "";      // typed at the moment
-  int signal = 0;             // sent after the keys, 0 for none
-  bool ignoreHangUp = false;  // SIGHUP ignored from the start, as under nohup
-  // The terminal stops reading and the program is made to paint until its writes
-  // block; then the signal comes.
-  bool stallTerminal = false;
+  const char* keys = "";       // typed at the moment
+  int signal = 0;              // sent after the keys, 0 for none
+  bool stallTerminal = false;  // the terminal stops reading first, and the program fills it
+  bool ignoreHangUp = false;   // SIGHUP ignored from the start, as under nohup
   // Expected.
   Ending ending = exitsWith(0);
   const char* stdoutText = "";  // all the program writes there
   bool screenUsed = true;       // false: not one byte reaches the terminal
   // Bounds, generous: they catch a hang or runaway growth, not a slow run.
   std::chrono::milliseconds within = 5s;  // from the end of the action to the end
-  long extraPeakKb = 8 * 1024;            // over the peak of the program idle at a prompt
-  bool needsNonRoot = false;              // root reads and opens everything
+  // Peak memory up to the end of the action (the way out is not counted: a leak
+  // checker's pass at exit would be), over the program's idle at a prompt.
+  long extraPeakKb = 8 * 1024;
+  bool needsNonRoot = false;  // root reads and opens everything
 };
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -103,12 +103,43 @@ constexpr auto kLongestFeed = 20s;
 const Row kRows[] = {
     // The driver probe: anything but a regular file the user can read is refused at
     // once, without blocking and without touching the terminal.
+    {.name = "driver_fifo",
+     .driver = Driver::kFifo,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_directory",
+     .driver = Driver::kDirectory,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_link_to_dev_null",
+     .driver = Driver::kLinkToDevNull,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_link_to_dev_zero",
+     .driver = Driver::kLinkToDevZero,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
     {.name = "driver_socket",
      .driver = Driver::kSocket,
      .moment = Moment::kStart,
      .ending = exitsWith(1),
      .stdoutText = kRefusal,
      .screenUsed = false},
+    {.name = "driver_unreadable",
+     .driver = Driver::kUnreadable,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false,
+     .needsNonRoot = true},
     {.name = "driver_missing",
      .driver = Driver::kMissing,
      .moment = Moment::kStart,
@@ -117,6 +148,9 @@ const Row kRows[] = {
      .screenUsed = false},
     {.name = "driver_regular_file", .keys = "\x04"},
     {.name = "driver_link_to_regular_file", .driver = Driver::kLinkToStandIn, .keys = "\x04"},
+    // Standard input: a number longer than any line is refused and skipped; memory
+    // stays flat however much comes, and the end of input ends the program.
+    {.name = "endless_digits", .feed = Feed::kEndlessDigits},
     // Signals and limits.
     {.name = "sigterm_at_prompt", .signal = SIGTERM, .ending = killedBy(SIGTERM)},
     {.name = "sixteen_descriptors", .limits = {{RLIMIT_NOFILE, 16}}, .keys = "\x04"},
@@ -144,9 +178,9 @@ const Row kRows[] = {
     {.name = "ignored_sighup_at_prompt", .keys = "\x04", .signal = SIGHUP, .ignoreHangUp = true},
     // A stack too small for the program: the crash handler runs on its own stack.
     {.name = "small_stack", .limits = {{RLIMIT_STACK, 24 * 1024}}, .keys = "\x04"},
-    // Hardly a descriptor to spare beyond the terminal:
-    // no sound, every way out still restores. The driver is a compiled program here: the
-    // stand-in's shell could not open its script with so few.
+    // Hardly a descriptor to spare beyond the terminal: no sound, every way out still
+    // restores. The driver is a compiled program here: the stand-in's shell could not
+    // open its script with so few.
     {.name = "five_descriptors_end_of_input",
      .driver = Driver::kCompiled,
      .limits = {{RLIMIT_NOFILE, 5}},
@@ -178,16 +212,6 @@ const Row kRows[] = {
      .ending = killedBy(SIGQUIT),
      .within = 1s},
 };
-
-// Stops reading the terminal and resizes it back and forth, each size a full repaint,
-// until the program's writes must have blocked.
-void stallTheTerminal(PtyProcess& program) {
-  program.stopReading(true);
-  for (int i = 0; i < 64; ++i) {
-    program.resize(i % 2 == 0 ? 26 : 25, 80);
-    std::this_thread::sleep_for(5ms);
-  }
-}
 
 void makeSocket(const std::string& path) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -252,17 +276,6 @@ class PeakMemory {
   long peakKb_ = 0;
 };
 
-// Waits for the end, sampling memory meanwhile.
-std::optional<int> waitSampling(PtyProcess& program, PeakMemory& peak,
-                                std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    peak.sample();
-    if (auto status = program.wait(20ms)) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-  }
-}
-
 // Brings the program to the row's moment. False when it never got there.
 bool reach(Moment moment, PtyProcess& program, LiveScreen& live) {
   if (moment == Moment::kStart) return true;
@@ -271,9 +284,20 @@ bool reach(Moment moment, PtyProcess& program, LiveScreen& live) {
   return live.waitFor(waitingAtHeightPrompt);
 }
 
+// Stops reading the terminal and makes the program paint until the pty is full:
+// every resize repaints the whole screen.
+void stallTerminal(PtyProcess& program) {
+  program.pauseReading(true);
+  for (int i = 0; i < 200; ++i) {
+    program.resize(i % 2 ? 25 : 26, 80);
+    std::this_thread::sleep_for(2ms);
+  }
+  std::this_thread::sleep_for(200ms);
+}
+
 // Feeds standard input for as long as the program takes it, reading the terminal
-// meanwhile, then ends it.
-void feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
+// meanwhile, then ends it. The bytes it took.
+std::size_t feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
   const std::string chunk(64 * 1024, '1');
   const auto deadline = std::chrono::steady_clock::now() + kLongestFeed;
   std::size_t fed = 0;
@@ -284,6 +308,7 @@ void feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
     peak.sample();
   }
   program.closeStdin();
+  return fed;
 }
 
 // The peak of a plain run: intro, height prompt, end of input.
@@ -296,7 +321,7 @@ long idlePeakKb() {
     if (!reach(Moment::kHeightPrompt, program, live)) return 0L;
     memory.sample();
     program.send("\x04");
-    waitSampling(program, memory, 10s);
+    program.wait(10s);
     return memory.kb();
   }();
   return peak;
@@ -327,15 +352,18 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   // Waiting at a prompt is the idle figure; before that, a plain run's is.
   const long idleKb = row.moment == Moment::kStart ? plainRunKb : peak.kb();
   ASSERT_GT(idleKb, 0) << "no idle figure to compare with";
+  if (row.stallTerminal) stallTerminal(program);
   program.send(row.keys);
-  if (row.stallTerminal) stallTheTerminal(program);
   if (row.signal != 0) program.signal(row.signal);
-  if (row.feed == Feed::kEndlessDigits) feedEndlessDigits(program, peak);
+  if (row.feed == Feed::kEndlessDigits) {
+    EXPECT_EQ(feedEndlessDigits(program, peak), kEndlessBytes) << "it stopped reading its input";
+  }
 
-  const auto status = waitSampling(program, peak, row.within);
-  program.stopReading(false);
-  program.readRest();
+  peak.sample();
+  const auto status = program.wait(row.within);
   ASSERT_TRUE(status) << "still running " << row.within.count() << " ms after the action";
+  program.pauseReading(false);
+  program.readRest();  // what it left
   if (row.ending.bySignal) {
     ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << std::hex << *status;
     EXPECT_EQ(WTERMSIG(*status), row.ending.value);

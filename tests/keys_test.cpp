@@ -126,11 +126,14 @@ const Case kKeyForms[] = {
     {"\x1b[8$", {0, 0x4F}},
     {"\x1b[3@", {0, 0x53}},
     {"\x1b[11^", {0, 0x3B}},
-    // ESC and what follows it.
+    // ESC and what follows it: Escape, or Alt and a key.
     {"\x1b", {0x1B}},
-    {"\x1bx", {0x1B, 'x'}},
-    {"\x1b\r", {0x1B, 0x0D}},
+    {"\x1b\x1b", {0x1B, 0x1B}},
     {"\x1b\x1b[A", {0x1B, 0, 0x48}},
+    {"\x1bx", {0, 0x2D}},
+    {"\x1bO", {0, 0x18}},          // Alt+Shift+O, or a key's sequence cut off
+    {"\x1bO\r", {0, 0x18, 0x0D}},  // and then Enter
+    {"\x1b[", {}},                 // Alt+[: no key
     // Unknown or broken sequences are swallowed whole; what follows stays.
     {"\x1b[?1;2cq", {'q'}},
     {"\x1b[24;80Rq", {'q'}},  // a cursor report nobody waits for
@@ -149,7 +152,6 @@ const Case kKeyForms[] = {
     {"\x1b[E9", {'9'}},
     {"\x1b[1\rw", {0x0D, 'w'}},
     {"\x1b[1 2A", {'2', 'A'}},
-    {"\x1bO\r", {0x0D}},
     {"\x1b[[\t", {0x09}},
     {"\x1b[" + std::string(1000, '1') + "~k", {'k'}},
     {"\x1b[" + std::string(1000, ';') + "$5~k", {'5', '~', 'k'}},
@@ -213,7 +215,7 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
 }
 
 TEST(KeyDecoder, TimeoutDropsOtherPartialSequences) {
-  for (std::string partial : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xdb", "\xf0\x9f\x98"}) {
+  for (std::string partial : {"\x1b[", "\x1b[1;", "\x1b[[", "\xdb", "\xf0\x9f\x98", "\x1b\xdb"}) {
     SCOPED_TRACE(printable(partial));
     pc::KeyDecoder decoder;
     pc::TypeAhead queue;
@@ -368,6 +370,66 @@ TEST(KeyDecoder, CursorReportIsTakenOnceAndOnlyWhileExpected) {
   decoder.feed(bytesOf("\x1b[1;2R"), queue);
   EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
   EXPECT_EQ(drain(queue), (Keys{0, 0x3D}));
+}
+
+}  // namespace
+
+namespace {
+
+// The PC's Alt scan codes: the letters by their keyboard rows, then the digit row.
+struct AltCase {
+  char key;
+  int scan;
+};
+const AltCase kAltKeys[] = {
+    {'q', 0x10}, {'w', 0x11}, {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15},
+    {'u', 0x16}, {'i', 0x17}, {'o', 0x18}, {'p', 0x19}, {'a', 0x1E}, {'s', 0x1F},
+    {'d', 0x20}, {'f', 0x21}, {'g', 0x22}, {'h', 0x23}, {'j', 0x24}, {'k', 0x25},
+    {'l', 0x26}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
+    {'n', 0x31}, {'m', 0x32}, {'1', 0x78}, {'2', 0x79}, {'3', 0x7A}, {'4', 0x7B},
+    {'5', 0x7C}, {'6', 0x7D}, {'7', 0x7E}, {'8', 0x7F}, {'9', 0x80}, {'0', 0x81},
+};
+
+TEST(KeyDecoder, AltLetterOrDigitGivesItsScanCodeInEitherCase) {
+  for (const AltCase& c : kAltKeys) {
+    SCOPED_TRACE(std::string("Alt+") + c.key);
+    const std::string lower = std::string("\x1b") + c.key;
+    EXPECT_EQ(decode(lower), (Keys{0, c.scan}));
+    EXPECT_EQ(decodeInPieces({"\x1b", std::string(1, c.key)}), (Keys{0, c.scan}));
+    if (c.key >= 'a' && c.key <= 'z') {
+      const char upper = static_cast<char>(c.key - 'a' + 'A');
+      EXPECT_EQ(decode(std::string("\x1b") + upper), (Keys{0, c.scan}));
+    }
+  }
+}
+
+// Alt with anything else gives no key at all: neither Escape nor the byte.
+TEST(KeyDecoder, AltWithAnyOtherByteGivesNothing) {
+  std::vector<std::string> others;
+  for (int b = 0; b < 0x80; ++b) {
+    const bool letterOrDigit =
+        (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+    if (letterOrDigit || b == 0x1B || b == '[' || b == 'O') continue;
+    others.push_back(std::string("\x1b") + static_cast<char>(b));
+  }
+  others.push_back("\x1b\xdb\xb1");          // Alt and a Persian digit
+  others.push_back("\x1b\xe2\x95\x90");      // Alt and a character of the set
+  others.push_back("\x1b\xf0\x9f\x98\x80");  // Alt and one outside it
+  for (const std::string& input : others) {
+    SCOPED_TRACE(printable(input));
+    EXPECT_EQ(decode(input + "k"), (Keys{'k'}));
+    EXPECT_EQ(decodeInPieces({"\x1b", input.substr(1), "k"}), (Keys{'k'}));
+  }
+}
+
+// The byte must follow within the escape time-out; later, it is a key of its own.
+TEST(KeyDecoder, AByteAfterTheTimeoutFollowsEscape) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  decoder.feed(bytesOf("\x1b"), queue);
+  decoder.expire(queue);
+  decoder.feed(bytesOf("h"), queue);
+  EXPECT_EQ(drain(queue), (Keys{0x1B, 'h'}));
 }
 
 }  // namespace

@@ -88,10 +88,6 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     } else {
       [[maybe_unused]] auto n = ::write(pid_pipe[1], &program, sizeof program);
     }
-    for (const ResourceLimit& limit : o.limits) {
-      rlimit value{limit.value, limit.value};
-      ::setrlimit(limit.resource, &value);
-    }
     int in = slave_;
     switch (o.stdin_kind) {
       case PtyOptions::Stdin::kPty:
@@ -114,6 +110,11 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     ::dup2(o.stdout_to_pipe ? out_pipe[1] : slave_, 1);
     ::dup2(o.stderr_to_pipe ? err_pipe[1] : slave_, 2);
     if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
+    // Last, so that a descriptor limit does not stop the set-up above.
+    for (const ResourceLimit& limit : o.limits) {
+      rlimit value{limit.value, limit.value};
+      ::setrlimit(limit.resource, &value);
+    }
     char* argv[] = {const_cast<char*>("varmotis"), nullptr};
     ::execve(binary.c_str(), argv, envp.data());
     ::_exit(127);
@@ -166,7 +167,7 @@ void PtyProcess::send(std::string_view bytes) {
 
 void PtyProcess::pump(std::chrono::milliseconds timeout) {
   pollfd fds[3] = {
-      {reading_ ? master_ : -1, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
+      {paused_ ? -1 : master_, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
   if (::poll(fds, 3, static_cast<int>(timeout.count())) <= 0) return;
   char buf[65536];
   if (fds[0].revents & POLLIN) {

@@ -75,9 +75,9 @@ class PtyProcess {
   void signal(int sig);
   void resize(int rows, int cols);
   void hangUp();  // closes the terminal's master side, as a closing terminal window does
-  // A terminal that stops reading: nothing is read from the master side, even while
-  // waiting for the end, until reading is resumed.
-  void stopReading(bool stop) { reading_ = !stop; }
+  // A terminal that stops reading: while paused, nothing is read from the master,
+  // so the program's writes fill the pty and then block.
+  void pauseReading(bool paused) { paused_ = paused; }
   // Reads everything the terminal still holds for us.
   void readRest();
 
@@ -110,6 +110,7 @@ class PtyProcess {
   std::string stdout_;
   std::string stderr_;
   std::optional<int> status_;
+  bool paused_ = false;
 };
 
 // Frames of a paint stream end with this sequence.
