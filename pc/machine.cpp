@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pc/command.hpp"
@@ -64,6 +66,24 @@ void keepThreadStacksUsable() {
   ::pthread_attr_destroy(&attr);
 }
 
+// What the terminal can do, from its terminfo entry. The terminfo library reads an entry
+// with large buffers on the stack, so the reading runs on a thread whose stack does not
+// depend on `ulimit -s`.
+TerminalCaps terminalCaps() {
+  keepThreadStacksUsable();
+  auto read = [] {
+    return capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
+                            std::getenv("TMUX") != nullptr);
+  };
+  try {
+    TerminalCaps caps;
+    std::thread([&caps, &read] { caps = read(); }).join();
+    return caps;
+  } catch (const std::system_error&) {
+    return read();  // no thread to be had: on our own stack
+  }
+}
+
 // The sound system needs descriptors of its own (and fails hard without them): with
 // fewer than this many to spare at the start, the PC runs without sound.
 constexpr int kSoundDescriptors = 8;
@@ -107,8 +127,7 @@ Machine& Machine::boot(const MachineOptions& options) {
 
 Machine::Machine(const MachineOptions& options)
     : options_(options),
-      painter_(capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
-                                std::getenv("TMUX") != nullptr)),
+      painter_(terminalCaps()),
       stdin_([this](std::string& append) { return refill(append); }),
       stdinClosed_(parkClosedStandardDescriptors(options)),
       session_(options.terminal),
@@ -116,7 +135,6 @@ Machine::Machine(const MachineOptions& options)
   // Wake from a delay when it ends, not up to the kernel's default slack later:
   // seven slide steps must not drift.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  keepThreadStacksUsable();
   if (options_.audio == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
     options_.audio = Speaker::Output::kNone;
   }

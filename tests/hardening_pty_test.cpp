@@ -176,8 +176,12 @@ const Row kRows[] = {
     {.name = "last_realtime_signal", .signal = SIGRTMAX, .ending = killedBy(SIGRTMAX)},
     // A signal ignored from the start stays ignored.
     {.name = "ignored_sighup_at_prompt", .keys = "\x04", .signal = SIGHUP, .ignoreHangUp = true},
-    // A stack too small for the program: the crash handler runs on its own stack.
-    {.name = "small_stack", .limits = {{RLIMIT_STACK, 24 * 1024}}, .keys = "\x04"},
+    // A stack too small for the program: it overflows once the terminal is set up, and
+    // the crash handler, on a stack of its own, still restores.
+    {.name = "small_stack",
+     .limits = {{RLIMIT_STACK, 24 * 1024}},
+     .moment = Moment::kStart,
+     .ending = killedBy(SIGSEGV)},
     // Hardly a descriptor to spare beyond the terminal: no sound, every way out still
     // restores. The driver is a compiled program here: the stand-in's shell could not
     // open its script with so few.
