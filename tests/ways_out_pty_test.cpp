@@ -87,6 +87,22 @@ TEST(Terminal, AFaultInsideTheProgramRestoresTheTerminal) {
   EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
 }
 
+// A stack overflow: the crash handler runs on the thread's alternate signal stack.
+TEST(Terminal, AStackOverflowRestoresTheTerminal) {
+  Sandbox dir;
+  PtyOptions options{.cwd = dir.path(), .binary = VARMOTIS_OVERFLOWING_BINARY};
+  options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
+  PtyProcess program(options);
+  termios before = program.modes();
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  EXPECT_GE(program.frames(), 1u) << "the overflow came after the screen was set up";
+  EXPECT_TRUE(sameModes(before, program.modes()));
+  EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
+}
+
 bool stoppedWithin(const PtyProcess& program, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
