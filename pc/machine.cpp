@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "pc/command.hpp"
@@ -66,22 +64,38 @@ void keepThreadStacksUsable() {
   ::pthread_attr_destroy(&attr);
 }
 
-// What the terminal can do, from its terminfo entry. The terminfo library reads an entry
-// with large buffers on the stack, so the reading runs on a thread whose stack does not
-// depend on `ulimit -s`.
+// What the terminal can do, from its terminfo entry.
+TerminalCaps readTerminalCaps() {
+  return capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
+                          std::getenv("TMUX") != nullptr);
+}
+
+// The terminfo library reads an entry with large buffers on the stack, so the reading
+// runs on a thread whose stack does not depend on `ulimit -s`; on our own stack when no
+// thread can be had.
 TerminalCaps terminalCaps() {
   keepThreadStacksUsable();
-  auto read = [] {
-    return capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
-                            std::getenv("TMUX") != nullptr);
-  };
-  try {
-    TerminalCaps caps;
-    std::thread([&caps, &read] { caps = read(); }).join();
-    return caps;
-  } catch (const std::system_error&) {
-    return read();  // no thread to be had: on our own stack
+  TerminalCaps caps;
+  pthread_attr_t attr;
+  pthread_t reader;
+  bool started = ::pthread_attr_init(&attr) == 0;
+  if (started) {
+    ::pthread_attr_setstacksize(&attr, kThreadStack);
+    started = ::pthread_create(
+                  &reader, &attr,
+                  [](void* out) -> void* {
+                    *static_cast<TerminalCaps*>(out) = readTerminalCaps();
+                    return nullptr;
+                  },
+                  &caps) == 0;
+    ::pthread_attr_destroy(&attr);
   }
+  if (started) {
+    ::pthread_join(reader, nullptr);
+  } else {
+    caps = readTerminalCaps();
+  }
+  return caps;
 }
 
 // The sound system needs descriptors of its own (and fails hard without them): with

@@ -182,16 +182,16 @@ const Row kRows[] = {
      .limits = {{RLIMIT_STACK, 24 * 1024}},
      .moment = Moment::kStart,
      .ending = killedBy(SIGSEGV)},
-    // Hardly a descriptor to spare beyond the terminal: no sound, every way out still
-    // restores. The driver is a compiled program here: the stand-in's shell could not
-    // open its script with so few.
-    {.name = "five_descriptors_end_of_input",
+    // Not one descriptor to spare once the terminal is open (`ulimit -n 4`): no sound,
+    // every way out still restores. The driver is a compiled program here: the
+    // stand-in's shell could not open its script with so few.
+    {.name = "four_descriptors_end_of_input",
      .driver = Driver::kCompiled,
-     .limits = {{RLIMIT_NOFILE, 5}},
+     .limits = {{RLIMIT_NOFILE, 4}},
      .keys = "\x04"},
-    {.name = "five_descriptors_sigterm",
+    {.name = "four_descriptors_sigterm",
      .driver = Driver::kCompiled,
-     .limits = {{RLIMIT_NOFILE, 5}},
+     .limits = {{RLIMIT_NOFILE, 4}},
      .signal = SIGTERM,
      .ending = killedBy(SIGTERM)},
     // A terminal that stops reading holds no way out.

@@ -110,6 +110,9 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     ::dup2(o.stdout_to_pipe ? out_pipe[1] : slave_, 1);
     ::dup2(o.stderr_to_pipe ? err_pipe[1] : slave_, 2);
     if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
+    // As from a shell: the standard descriptors and nothing else (the slave's own and
+    // whatever this test process holds would count against a descriptor limit).
+    ::closefrom(3);
     // Last, so that a descriptor limit does not stop the set-up above.
     for (const ResourceLimit& limit : o.limits) {
       rlimit value{limit.value, limit.value};
