@@ -24,7 +24,7 @@ double endAfter(int sig, bool stalled) {
   if (!s.waitFor(atHeightPrompt)) return -1;
   testsupport::PtyProcess& program = s.process();
   if (stalled) {
-    program.stopReading(true);
+    program.pauseReading(true);
     for (int i = 0; i < 64; ++i) {
       program.resize(i % 2 == 0 ? 26 : 25, 80);
       std::this_thread::sleep_for(5ms);
@@ -37,13 +37,13 @@ double endAfter(int sig, bool stalled) {
     siginfo_t info{};
     if (::waitid(P_PID, s.pid(), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
       double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-      program.stopReading(false);
+      program.pauseReading(false);
       program.wait();
       return ms;
     }
     std::this_thread::sleep_for(200us);
   }
-  program.stopReading(false);
+  program.pauseReading(false);
   return -1;
 }
 

@@ -101,7 +101,6 @@ class PtyProcess {
   pid_t pid_ = -1;    // the program
   pid_t child_ = -1;  // what this process waits for: the program or its session leader
   int master_ = -1;
-  bool reading_ = true;
   int slave_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
