@@ -28,6 +28,22 @@ void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
 class WaysOut : public ::testing::TestWithParam<WayOut> {};
 
+// The output as a terminal without an alternate screen takes it.
+std::string withoutAlternateScreen(std::string out) {
+  for (std::string_view mode : {"\x1b[?1049h", "\x1b[?1049l"}) {
+    for (auto at = out.find(mode); at != std::string::npos; at = out.find(mode, at))
+      out.erase(at, mode.size());
+  }
+  return out;
+}
+
+bool blankInDefaultColours(const VtermScreen& s) {
+  for (int row = 1; row <= s.rows(); ++row)
+    for (int col = 1; col <= s.cols(); ++col)
+      if (s.glyph(col, row) != U' ' || s.bgIndex(col, row) != -2) return false;
+  return true;
+}
+
 TEST_P(WaysOut, RestoreTheTerminal) {
   const WayOut& w = GetParam();
   Sandbox dir;
@@ -53,6 +69,13 @@ TEST_P(WaysOut, RestoreTheTerminal) {
   VtermScreen screen;
   screen.feed(program.output());
   EXPECT_FALSE(screen.altScreen());
+  // A terminal that ignores the alternate screen (GNU screen without altscreen) is
+  // left blank in its default colours, the cursor at the top left.
+  VtermScreen single;
+  single.feed(withoutAlternateScreen(program.output()));
+  EXPECT_TRUE(blankInDefaultColours(single)) << single.text();
+  EXPECT_EQ(single.cursorCol(), 1);
+  EXPECT_EQ(single.cursorRow(), 1);
   EXPECT_EQ(program.stderrText(), "");
 }
 
