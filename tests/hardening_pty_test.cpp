@@ -92,6 +92,8 @@ struct Row {
   // checker's pass at exit would be), over the program's idle at a prompt.
   long extraPeakKb = 8 * 1024;
   bool needsNonRoot = false;  // root reads and opens everything
+  // The sanitizers' own stack use moves where a small stack overflows.
+  bool plainBuildOnly = false;
 };
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -176,12 +178,13 @@ const Row kRows[] = {
     {.name = "last_realtime_signal", .signal = SIGRTMAX, .ending = killedBy(SIGRTMAX)},
     // A signal ignored from the start stays ignored.
     {.name = "ignored_sighup_at_prompt", .keys = "\x04", .signal = SIGHUP, .ignoreHangUp = true},
-    // A stack too small for the program: it overflows once the terminal is set up, and
-    // the crash handler, on a stack of its own, still restores.
+    // A stack too small for the program: it overflows once the terminal is set up (at
+    // its first paint), and the crash handler, on a stack of its own, still restores.
     {.name = "small_stack",
-     .limits = {{RLIMIT_STACK, 24 * 1024}},
+     .limits = {{RLIMIT_STACK, 16 * 1024}},
      .moment = Moment::kStart,
-     .ending = killedBy(SIGSEGV)},
+     .ending = killedBy(SIGSEGV),
+     .plainBuildOnly = true},
     // Not one descriptor to spare once the terminal is open (`ulimit -n 4`): no sound,
     // every way out still restores. The driver is a compiled program here: the
     // stand-in's shell could not open its script with so few.
@@ -331,11 +334,18 @@ long idlePeakKb() {
   return peak;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class Hardening : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   const Row& row = GetParam();
   if (row.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads and opens every file";
+  if (row.plainBuildOnly && kSanitized) GTEST_SKIP() << "a sanitized build uses another stack";
   const long plainRunKb = row.moment == Moment::kStart ? idlePeakKb() : 0;
   Sandbox dir(row.driver != Driver::kMissing);
   Sandbox elsewhere;
