@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -275,10 +276,21 @@ void makeDriver(Driver driver, const Sandbox& dir, const Sandbox& elsewhere) {
 class PeakMemory {
  public:
   explicit PeakMemory(const PtyProcess& program) : program_(program) {}
-  void sample() { peakKb_ = std::max(peakKb_, program_.peakMemoryKb()); }
+  // Only once the program runs: the forked test process it starts as counts the test's
+  // own pages until the exec.
+  void sample() {
+    if (!programRuns()) return;
+    peakKb_ = std::max(peakKb_, program_.peakMemoryKb());
+  }
   long kb() const { return peakKb_; }
 
  private:
+  bool programRuns() const {
+    std::ifstream comm("/proc/" + std::to_string(program_.pid()) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name == "varmotis";
+  }
   const PtyProcess& program_;
   long peakKb_ = 0;
 };
