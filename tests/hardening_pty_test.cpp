@@ -369,7 +369,7 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
                      .limits = row.limits};
   if (row.feed == Feed::kEndlessDigits) options.stdin_kind = PtyOptions::Stdin::kFeed;
   PtyProcess program(options);
-  const termios before = program.modes();
+  const termios before = program.modesAtStart();
   LiveScreen live(program);
   PeakMemory peak(program);
 

@@ -36,7 +36,7 @@ TEST(Startup, WithoutTheDriverPrintsTwoLinesAndLeavesTheTerminalAlone) {
   PtyOptions options{.cwd = dir.path(), .stdout_to_pipe = true};
   options.env.push_back("PATH=" + elsewhere.path() + ":/usr/bin:/bin");
   PtyProcess program(options);
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   auto status = program.wait();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status));
@@ -82,7 +82,7 @@ TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
   Sandbox dir;
   auto started = std::chrono::steady_clock::now();
   PtyProcess program({.cwd = dir.path()});
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");  // typed during the pause: kept, read when the pause is over
 

@@ -48,7 +48,7 @@ TEST_P(WaysOut, RestoreTheTerminal) {
   const WayOut& w = GetParam();
   Sandbox dir;
   PtyProcess program({.cwd = dir.path()});
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
@@ -100,7 +100,7 @@ TEST(Terminal, AFaultInsideTheProgramRestoresTheTerminal) {
   // Under AddressSanitizer, let the program's own handler meet the fault.
   options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
   PtyProcess program(options);
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   auto status = program.wait();
   ASSERT_TRUE(status);
   ASSERT_TRUE(WIFSIGNALED(*status));
@@ -116,7 +116,7 @@ TEST(Terminal, AStackOverflowRestoresTheTerminal) {
   PtyOptions options{.cwd = dir.path(), .binary = VARMOTIS_OVERFLOWING_BINARY};
   options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
   PtyProcess program(options);
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   auto status = program.wait();
   ASSERT_TRUE(status);
   ASSERT_TRUE(WIFSIGNALED(*status));
@@ -138,7 +138,7 @@ bool stoppedWithin(const PtyProcess& program, std::chrono::milliseconds limit) {
 TEST(Terminal, CtrlZStopsWithTheTerminalRestoredAndFgRepaintsAndGoesOn) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path(), .job_control = true});
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");

@@ -61,6 +61,7 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
 
   int pid_pipe[2];
   if (::pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  ::tcgetattr(slave_, &modesAtStart_);
   child_ = ::fork();
   if (child_ == 0) {
     ::setsid();

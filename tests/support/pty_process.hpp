@@ -85,6 +85,9 @@ class PtyProcess {
   std::string stdoutText();
   std::string stderrText();
   termios modes() const;  // the terminal's modes as they stand now
+  // The modes before the program started: read before the fork, so that a program
+  // quicker than this process cannot have changed them yet.
+  const termios& modesAtStart() const { return modesAtStart_; }
   pid_t pid() const { return pid_; }
   char state() const;  // the program's state letter from /proc: 'T' while stopped
   // The program's peak resident memory so far (VmHWM) in KiB; 0 once it has ended.
@@ -101,6 +104,7 @@ class PtyProcess {
   pid_t pid_ = -1;    // the program
   pid_t child_ = -1;  // what this process waits for: the program or its session leader
   int master_ = -1;
+  termios modesAtStart_{};
   int slave_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
