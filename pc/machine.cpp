@@ -64,10 +64,12 @@ void keepThreadStacksUsable() {
   ::pthread_attr_destroy(&attr);
 }
 
-// What the terminal can do, from its terminfo entry.
+// What the terminal can do, from its terminfo entry. GNU screen (STY set) passes on the outer
+// terminal's COLORTERM, yet has no 24-bit colour of its own: every cell would show black on
+// white there, so inside it the entry's colour count decides.
 TerminalCaps readTerminalCaps() {
-  return capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
-                          std::getenv("TMUX") != nullptr);
+  const char* colorterm = std::getenv("STY") != nullptr ? nullptr : std::getenv("COLORTERM");
+  return capsFromTerminfo(std::getenv("TERM"), colorterm, std::getenv("TMUX") != nullptr);
 }
 
 // The terminfo library reads an entry with large buffers on the stack, so the reading

@@ -256,15 +256,4 @@ void Painter::paintNotice(int cols, int rows, std::span<const std::string> wordi
   noticeRows_ = rows;
 }
 
-void Painter::paintNotice(int cols, int rows, std::string& out) {
-  std::string size = std::to_string(cols) + "x" + std::to_string(rows);
-  const std::string wordings[] = {
-      "This program needs a terminal of at least 80x24; this one is " + size + ".",
-      "Needs 80x24, not " + size + ".",
-      "Needs 80x24.",
-      "80x24",
-  };
-  paintNotice(cols, rows, wordings, out);
-}
-
 }  // namespace pc

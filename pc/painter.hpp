@@ -40,8 +40,6 @@ class Painter {
   // (the last one cut to fit if none does), and invalidates. Appends nothing when that notice
   // is already shown and no bell is pending (a pending bell rings here).
   void paintNotice(int cols, int rows, std::span<const std::string> wordings, std::string& out);
-  // The same with a wording that names no program, until the caller passes its own.
-  void paintNotice(int cols, int rows, std::string& out);
 
  private:
   bool changed(const Frame& want, int visibleRows, Position cursor) const;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -157,5 +158,35 @@ INSTANTIATE_TEST_SUITE_P(
                     Terminal{"vt220", 25, 80}, Terminal{"rxvt-unicode-256color", 43, 132},
                     Terminal{"varmotis-no-such-terminal", 43, 132}),
     [](const testing::TestParamInfo<Terminal>& info) { return name(info.param); });
+
+// COLORTERM picks 24-bit colour, except inside GNU screen (STY set), which passes on the outer
+// terminal's COLORTERM but has no 24-bit colour itself: there the entry's 256 colours are used.
+TEST(PainterColours, TrueColourFromColortermExceptInsideGnuScreen) {
+  struct Case {
+    const char* term;
+    bool inScreen;
+    const char* want;  // the brown background's SGR parameter, as sent
+  } cases[] = {{"xterm-256color", false, "48;2;170;85;0"},
+               {"screen.xterm-256color", true, "48;5;130"},
+               {"screen", true, "43"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Sandbox dir;
+    PtyOptions options{.cwd = dir.path()};
+    options.env = {std::string("TERM=") + c.term, "COLORTERM=truecolor", "LANG=C.UTF-8",
+                   "TERMINFO_DIRS=/etc/terminfo:/lib/terminfo:/usr/share/terminfo"};
+    if (c.inScreen) options.env.push_back("STY=1234.pts-0.host");
+    PtyProcess program(options);
+    LiveScreen live(program);
+    ASSERT_TRUE(live.waitFor([](const VtermScreen& s) { return s.frames() >= 1; }));
+    program.send("k");
+    ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
+    std::regex brown(std::string("\x1b\\[([0-9;]*;)?") + c.want + "(;[0-9;]*)?m");
+    EXPECT_TRUE(std::regex_search(program.output(), brown));
+    EXPECT_EQ(program.output().find(c.inScreen ? "8;2;" : "8;5;"), std::string::npos);
+    program.send("\x04");
+    program.wait();
+  }
+}
 
 }  // namespace
