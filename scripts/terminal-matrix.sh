@@ -310,8 +310,10 @@ drive() {
   inner="$dir/inner.sh"
   shots=0
   truecolor=""
-  # xterm takes COLORTERM out of what it runs, though it shows 24-bit colour.
-  [ "$name" != xterm ] || truecolor=1
+  # xterm takes COLORTERM out of what it runs, though it shows 24-bit colour. GNU screen
+  # gets the outer terminal's COLORTERM as GNOME Terminal passes it on, though it has no
+  # 24-bit colour itself.
+  case $name in xterm | screen) truecolor=1 ;; esac
   # The program's side: what it was given, its size once settled, then its exit
   # status. It starts once the driver says the size is right (or after 10 s).
   cat >"$inner" <<EOF
