@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "pc/cell_index.hpp"
 #include "pc/video.hpp"
 
 namespace pc {
@@ -36,9 +37,9 @@ inline bool looksSame(const Look& want, const Look& shown, bool underCursor) {
 inline bool erasable(const Look& look) { return look.glyph == U' ' && !look.blink; }
 
 struct Frame {
-  std::array<Look, kColumns * kRows> cells{};
-  Look& at(int x, int y) { return cells[(y - 1) * kColumns + (x - 1)]; }
-  const Look& at(int x, int y) const { return cells[(y - 1) * kColumns + (x - 1)]; }
+  std::array<Look, kCellCount> cells{};
+  Look& at(int x, int y) { return cells[cellIndex(x, y)]; }
+  const Look& at(int x, int y) const { return cells[cellIndex(x, y)]; }
 };
 
 // The frame video memory asks for: each cell's glyph joined with the byte to its right (a
