@@ -14,6 +14,8 @@
 #include <span>
 #include <system_error>
 
+#include "pc/alsa_modules.hpp"
+
 namespace pc {
 
 struct AudioOut::Core {
@@ -91,6 +93,7 @@ class PortAudioSession {
     core.initNs.store(std::max<std::int64_t>(1, (Clock::now() - started).count()));
   }
   ~PortAudioSession() {
+    keepAlsaModulesLoaded();  // Pa_Terminate frees ALSA's configuration, which unloads them
     if (ok_) Pa_Terminate();
   }
   PortAudioSession(const PortAudioSession&) = delete;

@@ -28,7 +28,8 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVARMOTIS_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export ASAN_OPTIONS UBSAN_OPTIONS
+LSAN_OPTIONS=suppressions=$(pwd)/tests/sanitizer/lsan.supp  # third-party leaks, with reasons
+export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 suite build-sanitize
 
 sh scripts/fuzz.sh
