@@ -21,8 +21,7 @@
 #   sh scripts/clean-root.sh                run all three
 #   sh scripts/clean-root.sh desktop ...    only those named (package needs minimal)
 # VARMOTIS_ROOT_JOBS=N makes nproc say N inside the roots (the scripts build and test with as
-# many jobs as nproc says); by default each of the two roots that run side by side gets half
-# of this machine's processors.
+# many jobs as nproc says); by default it says what it says here.
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -44,12 +43,14 @@ cache=${VARMOTIS_ROOT_CACHE:-/var/cache/varmotis-clean-root}
 mirror=${VARMOTIS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 commit=$(git rev-parse HEAD)
 logs="$repo/build-clean-root"
-cpus=$(nproc 2>/dev/null || echo 2)
-rootJobs=${VARMOTIS_ROOT_JOBS:-$((cpus / 2 > 0 ? cpus / 2 : 1))}
+rootJobs=${VARMOTIS_ROOT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export LC_ALL=C  # for sort and comm, which compare the roots' file lists
 timeStart=$(date +%s)
 
 . scripts/packages.sh
+# What this script calls outside Debian's essential set: git (the clone), mount (the roots'
+# file systems), debootstrap (the base root).
+install_missing git mount debootstrap
 mkdir -p "$cache" "$logs"
 rm -f "$logs"/*.log "$logs"/*.result
 work=$(mktemp -d "$cache/run.XXXXXX")
@@ -87,7 +88,6 @@ base="$cache/bookworm-minbase"
 (
   flock 9
   if [ ! -e "$base/.complete" ]; then
-    install_missing debootstrap
     echo "== making the minimal Debian 12 root in $base"
     rm -rf "$base" "$base.new"
     debootstrap --variant=minbase bookworm "$base.new" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
@@ -175,12 +175,14 @@ readmeRun='sh scripts/setup.sh && printf "k1.80 70\no" | timeout 60 setsid -w ./
 readmeCommands() {  # readmeCommands CONFIG ROOT
   step "$1" "the run command (status 0 without a terminal)" \
     inRoot "$2" "cd varmotis && $readmeRun" || return 1
+  testsRc=0
   step "$1" "the test command" inRoot "$2" "cd varmotis && timeout 3600 sh scripts/test.sh" ||
-    return 1
+    testsRc=1
   # The test script's closing summary, for the report.
   summary=$(grep '^tests: ' "$logs/$1.log" | tail -n 1)
-  echo "$1: $summary"
-  echo "$1: $summary" >>"$logs/$1.result"
+  echo "$1: ${summary:-tests: no summary}"
+  echo "$1: ${summary:-tests: no summary}" >>"$logs/$1.result"
+  return "$testsRc"
 }
 
 minimalRun() {
