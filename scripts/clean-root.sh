@@ -41,7 +41,6 @@ esac
 
 cache=${VARMOTIS_ROOT_CACHE:-/var/cache/varmotis-clean-root}
 mirror=${VARMOTIS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-commit=$(git rev-parse HEAD)
 logs="$repo/build-clean-root"
 rootJobs=${VARMOTIS_ROOT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export LC_ALL=C  # for sort and comm, which compare the roots' file lists
@@ -51,6 +50,7 @@ timeStart=$(date +%s)
 # What this script calls outside Debian's essential set: git (the clone), mount (the roots'
 # file systems), debootstrap (the base root).
 install_missing git mount debootstrap
+commit=$(git rev-parse HEAD)
 mkdir -p "$cache" "$logs"
 rm -f "$logs"/*.log "$logs"/*.result
 work=$(mktemp -d "$cache/run.XXXXXX")
@@ -237,6 +237,10 @@ packageRun() {
 # before it was installed, are still there after the purge.
 leftOver() {
   root=$1
+  if ! grep -qx /usr/bin/varmotis "$work/files"; then
+    echo "dpkg -L varmotis, before the purge, did not list /usr/bin/varmotis"
+    return 1
+  fi
   left=$(while IFS= read -r f; do
     case "$f" in /. | /usr | /usr/bin | /usr/libexec | /usr/share | /usr/share/doc | /usr/share/man | \
       /usr/share/man/man1) ;; *) [ -e "$root$f" ] && echo "$f" ;; esac
