@@ -24,9 +24,10 @@ void appendNumber(int n, std::string& out) {
   out.append(digits, end);
 }
 
-// A control character would act instead of showing; an empty cell shows as a space.
-char32_t printableGlyph(std::uint8_t byte) {
-  char32_t cp = glyphOf(byte);
+// A control character would act instead of showing; an empty cell shows as a space. A Persian
+// letter's form follows the cell to its right (a blank past column 80).
+char32_t printableGlyph(std::uint8_t byte, std::uint8_t right = ' ') {
+  char32_t cp = joinedGlyph(byte, right);
   return (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) ? U' ' : cp;
 }
 
@@ -37,10 +38,15 @@ int fgOf(std::uint8_t attr) { return attr & 0x0F; }
 int bgOf(std::uint8_t attr) { return (attr >> 4) & 0x07; }
 bool blinkOf(std::uint8_t attr) { return (attr & 0x80) != 0; }
 
-// Whether a user sees the two cells the same: a blank's foreground does not show.
-bool looksSame(Cell a, Cell b) {
-  char32_t glyph = printableGlyph(a.ch);
-  return glyph == printableGlyph(b.ch) && bgOf(a.attr) == bgOf(b.attr) &&
+// The byte to the right of column x of a row, which a letter's form depends on.
+std::uint8_t rightOf(const Cell* row, int x) { return x < kColumns ? row[x].ch : ' '; }
+
+// Whether a user sees the cells at column x of the two rows the same: a blank's foreground does
+// not show, and a letter looks changed when its right neighbour changes its form.
+bool looksSame(const Cell* rowA, const Cell* rowB, int x) {
+  Cell a = rowA[x - 1], b = rowB[x - 1];
+  char32_t glyph = printableGlyph(a.ch, rightOf(rowA, x));
+  return glyph == printableGlyph(b.ch, rightOf(rowB, x)) && bgOf(a.attr) == bgOf(b.attr) &&
          blinkOf(a.attr) == blinkOf(b.attr) && (isBlank(glyph) || fgOf(a.attr) == fgOf(b.attr));
 }
 
@@ -151,9 +157,11 @@ void Painter::invalidate() {
 void Painter::bell() { bellPending_ = true; }
 
 bool Painter::changed(const Video& video, int visibleRows, Position cursor) const {
-  auto end = video.cells.begin() + visibleRows * kColumns;
-  return !frameKnown_ || bellPending_ || cursor != shownCursor_ ||
-         !std::equal(video.cells.begin(), end, shown_.begin(), looksSame);
+  if (!frameKnown_ || bellPending_ || cursor != shownCursor_) return true;
+  for (int y = 1; y <= visibleRows; ++y) {
+    if (rowDiff(video, y, y) != 0) return true;
+  }
+  return false;
 }
 
 void Painter::paint(const Video& video, int visibleRows, std::string& out) {
@@ -187,7 +195,8 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
 
 int Painter::rowDiff(const Video& video, int y, int shownRow) const {
   int differ = 0;
-  for (int x = 1; x <= kColumns; ++x) differ += !looksSame(video.at(x, y), shownAt(x, shownRow));
+  const Cell* row = &video.at(1, y);
+  for (int x = 1; x <= kColumns; ++x) differ += !looksSame(row, shownRowAt(shownRow), x);
   return differ;
 }
 
@@ -201,8 +210,10 @@ std::optional<Painter::Scroll> Painter::bestScroll(const Video& video, int rows)
     changedCells[y] = rowDiff(video, y, y);
     movedUp[y] = y < rows && rowDiff(video, y, y + 1) == 0;
     movedDown[y] = y > 1 && rowDiff(video, y, y - 1) == 0;
-    Cell blank = blankFor(video, y);
-    for (int x = 1; x <= kColumns; ++x) blankCost[y] += !looksSame(video.at(x, y), blank);
+    std::array<Cell, kColumns> blanks;
+    blanks.fill(blankFor(video, y));
+    for (int x = 1; x <= kColumns; ++x)
+      blankCost[y] += !looksSame(&video.at(1, y), blanks.data(), x);
   }
   std::optional<Scroll> best;
   int bestGain = 0;
@@ -245,7 +256,7 @@ void Painter::scrollRegion(const Scroll& scroll, std::string& out) {
 }
 
 bool Painter::needs(const Video& video, int x, int y, bool full) const {
-  return full || !looksSame(video.at(x, y), shownAt(x, y));
+  return full || !looksSame(&video.at(1, y), shownRowAt(y), x);
 }
 
 void Painter::paintRow(const Video& video, int y, bool full, std::string& out) {
@@ -261,7 +272,7 @@ void Painter::paintRow(const Video& video, int y, bool full, std::string& out) {
       continue;
     }
     rewriteUpTo(video, {x, y}, out);
-    shownAt(x, y) = sendCell(x, y, video.at(x, y), out);
+    shownAt(x, y) = sendCell(x, y, video.at(x, y), rightOf(&video.at(1, y), x), out);
     ++x;
   }
 }
@@ -307,7 +318,7 @@ void Painter::rewriteUpTo(const Video& video, Position to, std::string& out) {
   for (int x = termCursor_.x; x < to.x; ++x) {
     Cell cell = video.at(x, to.y);
     if (!(penFor(cell) == pen_)) return;
-    appendUtf8(printableGlyph(cell.ch), glyphs);
+    appendUtf8(printableGlyph(cell.ch, rightOf(&video.at(1, to.y), x)), glyphs);
     if (glyphs.size() >= budget) return;
   }
   out += glyphs;
@@ -315,10 +326,10 @@ void Painter::rewriteUpTo(const Video& video, Position to, std::string& out) {
   termCursor_ = to;
 }
 
-Cell Painter::sendCell(int x, int y, Cell cell, std::string& out) {
+Cell Painter::sendCell(int x, int y, Cell cell, std::uint8_t right, std::string& out) {
   moveTo({x, y}, out);
   setPen(penFor(cell), out);
-  appendUtf8(printableGlyph(cell.ch), out);
+  appendUtf8(printableGlyph(cell.ch, right), out);
   // Past column 80 the terminal waits to wrap; the next cell needs a CUP whatever comes next.
   termCursor_ = x < kColumns ? Position{x + 1, y} : Position{};
   return shownAs(cell);

@@ -71,7 +71,7 @@ class Painter {
   void eraseCells(int x, int y, int count, Cell blank, std::string& out);
   void rewriteUpTo(const Video& video, Position to, std::string& out);
   // Returns the cell as the terminal now shows it.
-  Cell sendCell(int x, int y, Cell cell, std::string& out);
+  Cell sendCell(int x, int y, Cell cell, std::uint8_t right, std::string& out);
   void moveTo(Position to, std::string& out);
   static std::string moveBytes(Position from, Position to);
   Pen penFor(Cell cell) const;
@@ -81,6 +81,7 @@ class Painter {
 
   Cell& shownAt(int x, int y) { return shown_[(y - 1) * kColumns + (x - 1)]; }
   Cell shownAt(int x, int y) const { return shown_[(y - 1) * kColumns + (x - 1)]; }
+  const Cell* shownRowAt(int y) const { return &shown_[(y - 1) * kColumns]; }
 
   ColorMode mode_;
   bool backgroundErase_;

@@ -16,6 +16,8 @@ if [ "${1:-}" = "--tests" ]; then
   # screens in tests; clang, libclang-rt-dev: libFuzzer and its sanitizer runtimes;
   # libbenchmark-dev, libncurses-dev: benchmarks.
   packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev"
+  # libicu-dev: the Unicode character database the joining tests check Persian forms against.
+  packages="$packages libicu-dev"
   tests=ON
 fi
 

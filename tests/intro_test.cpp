@@ -3,59 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 
 #include "flow/intro_texts.hpp"
 #include "pc/glyphs.hpp"
+#include "support/arabic_forms.hpp"
 #include "support/memory_machine.hpp"
 
 namespace {
 
-// The presentation forms used by the intro, with the letter each one shows and
-// whether that form joins the letter that follows it in reading order, and, where
-// the set has both forms, whether it joins the one before.
-struct Form {
-  char32_t letter;
-  bool joinsNext;
-  int joinsPrevious = -1;  // -1: the set has one form for both
-};
-const std::map<char32_t, Form> kForms = {
-    {U'\uFE8D', {U'\u0627', false, 0}}, {U'\uFE8E', {U'\u0627', false, 1}},  // alef
-    {U'\uFE91', {U'\u0628', true}},                                          // beh initial
-    {U'\uFEAD', {U'\u0631', false}},                                         // reh
-    {U'\uFEA9', {U'\u062F', false}},                                         // dal
-    {U'\uFBFC', {U'\u06CC', false}},    {U'\uFBFE', {U'\u06CC', true}},  // yeh isolated, initial
-    {U'\uFEE3', {U'\u0645', true}},                                      // meem initial
-    {U'\uFEE9', {U'\u0647', false}},    {U'\uFEEB', {U'\u0647', true}},  // heh isolated, initial
-    {U'\uFB90', {U'\u06A9', true}},                                      // keheh initial
-    {U'\uFEDF', {U'\u0644', true}},                                      // lam initial
-    {U'\uFED3', {U'\u0641', true}},                                      // feh initial
-    {U'\uFEB7', {U'\u0634', true}},                                      // sheen initial
-};
-
+// Line 3 as the terminal shows it: each cell's joined glyph, read through the Unicode character
+// database. Reading order is right to left: walk the cells from the last one.
 TEST(Intro, LineThreeSaysPressAKeyToContinueInJoinedPersian) {
   const std::string line = varmotis::kIntroLine3;
   ASSERT_EQ(line.size(), 55u);
-  // Reading order is right to left: walk the cells from the last one.
   std::u32string read;
-  bool previousJoins = false;
-  for (auto it = line.rbegin(); it != line.rend(); ++it) {
-    char32_t glyph = pc::glyphOf(static_cast<std::uint8_t>(*it));
+  bool previousJoins = false;  // the cell to the right joins towards this one
+  for (std::size_t i = line.size(); i-- > 0;) {
+    std::uint8_t right = i + 1 < line.size() ? static_cast<std::uint8_t>(line[i + 1]) : ' ';
+    char32_t glyph = pc::joinedGlyph(static_cast<std::uint8_t>(line[i]), right);
     if (glyph == U' ') {
       EXPECT_FALSE(previousJoins) << "a word ends in a joining form";
       if (!read.empty() && read.back() != U' ') read += U' ';
       previousJoins = false;
       continue;
     }
-    auto form = kForms.find(glyph);
-    ASSERT_NE(form, kForms.end()) << "unexpected glyph U+" << std::hex << uint32_t(glyph);
-    if (form->second.joinsPrevious >= 0) {
-      EXPECT_EQ(form->second.joinsPrevious == 1, previousJoins) << "wrong form of alef";
-    }
-    read += form->second.letter;
-    previousJoins = form->second.joinsNext;
+    testsupport::LetterForm form = testsupport::letterForm(glyph);
+    ASSERT_TRUE(form.letter) << "unexpected glyph U+" << std::hex << uint32_t(glyph);
+    EXPECT_EQ(form.joinsRight, previousJoins) << "cell " << i + 1 << " of the line";
+    read += form.base;
+    previousJoins = form.joinsLeft;
   }
+  EXPECT_FALSE(previousJoins);
   while (!read.empty() && read.back() == U' ') read.pop_back();
   EXPECT_EQ(read, U"برای ادامه کلیدی را فشار دهید");
   // Centred as the other lines: as many blanks on either side, give or take one.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/glyphs.hpp"
+#include "pc/utf8.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace {
@@ -50,10 +51,12 @@ Video variedVideo() {
   return v;
 }
 
-// How one terminal cell differs from the video cell, or "" when it shows it.
-std::string mismatch(const VtermScreen& s, int x, int y, Cell cell, ColorMode mode) {
+// How one terminal cell differs from the video cell, or "" when it shows it. A letter's form
+// follows the byte to its right.
+std::string mismatch(const VtermScreen& s, int x, int y, Cell cell, std::uint8_t right,
+                     ColorMode mode) {
   std::ostringstream why;
-  char32_t glyph = cell.ch == 0 ? U' ' : pc::glyphOf(cell.ch);
+  char32_t glyph = cell.ch == 0 ? U' ' : pc::joinedGlyph(cell.ch, right);
   if (s.glyph(x, y) != glyph) why << " glyph U+" << std::hex << int(s.glyph(x, y)) << std::dec;
   int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
   // A blank shows no foreground: any will do.
@@ -90,7 +93,8 @@ testing::AssertionResult shows(const VtermScreen& s, const Video& v, ColorMode m
   int bad = 0;
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= pc::kColumns; ++x) {
-      std::string why = mismatch(s, x, y, v.at(x, y), mode);
+      std::uint8_t right = x < pc::kColumns ? v.at(x + 1, y).ch : ' ';
+      std::string why = mismatch(s, x, y, v.at(x, y), right, mode);
       if (why.empty()) continue;
       if (++bad <= 5) {
         result << "cell " << x << "," << y << " (byte " << int(v.at(x, y).ch) << " attr "
@@ -217,9 +221,10 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
        },
        0},
       {"cursor only", [](Video& v) { v.cursorX = 7, v.cursorY = 5; }, 22},
+      // Its left neighbour, an initial teh, keeps its form.
       {"one cell in a new colour",
        [](Video& v) {
-         v.at(40, 12) = {'x', 0x1E};
+         v.at(41, 12) = {'x', 0x1E};
        },
        72},
       {"typed at the cursor in the pen's colour: the cursor moves on by itself",
@@ -545,6 +550,49 @@ TEST(Painter, NoticeInvalidatesAndRingsAPendingBell) {
   screen.feed(out);
   EXPECT_EQ(out.rfind(std::string(kBegin) + "\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_TRUE(shows(screen, video, ColorMode::k16, 24));
+}
+
+// A cell's glyph follows its right neighbour: a change beside a Persian letter resends that
+// letter when its form changes, and only then.
+TEST(Painter, ALetterIsResentWhenItsRightNeighbourChangesItsForm) {
+  struct Step {
+    const char* what;
+    int x;
+    std::uint8_t byte;
+    bool leftResent;  // the letter at x - 1 is sent again
+  };
+  // Row 5 from column 10: initial beh, blank; the steps change column 11.
+  const Step steps[] = {
+      {"an initial beh beside it: it becomes medial", 11, 0x93, true},
+      {"an initial teh instead: still medial", 11, 0x97, false},
+      {"an alef, which does not join on its left: initial again", 11, 0x90, true},
+      {"a Latin letter: still initial", 11, 'b', false},
+      {"tatweel: medial", 11, 0x8B, true},
+      {"column 80's letter has nothing to its right", 80, 0x92, false},
+  };
+  for (bool erase : {true, false}) {
+    Painter painter(ColorMode::kTrueColor, erase);
+    VtermScreen screen;
+    Video video;
+    for (Cell& c : video.cells) c = {' ', 0x17};
+    video.at(10, 5) = {0x93, 0x1F};
+    video.at(79, 5) = {0x93, 0x1F};
+    std::string out;
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(erase ? "erase: " : "no erase: ") + step.what);
+      video.at(step.x, 5) = {step.byte, 0x1F};
+      out.clear();
+      painter.paint(video, 25, out);
+      screen.feed(out);
+      EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
+      std::string left;
+      pc::appendUtf8(pc::joinedGlyph(video.at(step.x - 1, 5).ch, step.byte), left);
+      EXPECT_EQ(out.find(left) != std::string::npos, step.leftResent)
+          << testing::PrintToString(out);
+    }
+  }
 }
 
 }  // namespace

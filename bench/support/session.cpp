@@ -95,7 +95,7 @@ bool atWeightPrompt(const VtermScreen& s) {
 
 bool atResult(const VtermScreen& s) {
   return s.cursorRow() == 14 && s.cursorCol() > 1 &&
-         s.glyph(s.cursorCol() - 1, 14) == pc::glyphOf(0xA1);
+         s.glyph(s.cursorCol() - 1, 14) == pc::joinedGlyph(0xA1, ' ');
 }
 
 bool typingCleared(const VtermScreen& s, int from, int to) {

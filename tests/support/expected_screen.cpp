@@ -52,7 +52,8 @@ Rgb vga(int index) {
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= 80; ++x) {
       const ExpectedCell& e = expected.at(x, y);
-      char32_t glyph = pc::glyphOf(e.byte);
+      std::uint8_t right = x < 80 ? expected.at(x + 1, y).byte : ' ';
+      char32_t glyph = pc::joinedGlyph(e.byte, right);
       if (glyph == 0) glyph = U' ';
       bool drawn = glyph != U' ' && glyph != U'\u00A0';
       bool ok = screen.glyph(x, y) == glyph && screen.bg(x, y) == vga((e.attr >> 4) & 7) &&

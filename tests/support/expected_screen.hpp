@@ -34,8 +34,8 @@ class ExpectedScreen {
 
 inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\xBC";
 
-// Every cell of rows 1..rows: the glyph of its byte and its VGA colours (the
-// foreground only where a glyph is drawn).
+// Every cell of rows 1..rows: the glyph of its byte, in the form its right neighbour gives a
+// Persian letter, and its VGA colours (the foreground only where a glyph is drawn).
 ::testing::AssertionResult screenMatches(const VtermScreen& screen, const ExpectedScreen& expected,
                                          int rows = 25);
 

@@ -29,9 +29,11 @@ void LiveScreen::update() {
   feedNew([](const VtermScreen&) { return false; });
 }
 
-bool showsBytes(const VtermScreen& screen, int x, int y, std::string_view bytes) {
-  for (char c : bytes) {
-    char32_t glyph = pc::glyphOf(static_cast<std::uint8_t>(c));
+bool showsBytes(const VtermScreen& screen, int x, int y, std::string_view bytes,
+                std::uint8_t right) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::uint8_t next = i + 1 < bytes.size() ? static_cast<std::uint8_t>(bytes[i + 1]) : right;
+    char32_t glyph = pc::joinedGlyph(static_cast<std::uint8_t>(bytes[i]), next);
     if (screen.glyph(x++, y) != (glyph == 0 ? U' ' : glyph)) return false;
   }
   return true;

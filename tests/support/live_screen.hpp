@@ -3,6 +3,7 @@
 // terminal emulator and waits for the screen to reach a state.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -32,7 +33,9 @@ class LiveScreen {
   std::size_t fed_ = 0;
 };
 
-// The cells from (x, y) on show the glyphs of these screen-text bytes.
-bool showsBytes(const VtermScreen& screen, int x, int y, std::string_view bytes);
+// The cells from (x, y) on show the glyphs of these screen-text bytes, each letter in the form
+// its right neighbour gives it; `right` is the byte right of the last one.
+bool showsBytes(const VtermScreen& screen, int x, int y, std::string_view bytes,
+                std::uint8_t right = ' ');
 
 }  // namespace testsupport

@@ -17,9 +17,9 @@ inline bool waitingAtHeightPrompt(const VtermScreen& s) {
 inline bool atWeightPrompt(const VtermScreen& s) {
   return showsBytes(s, 30, 12, varmotis::kWeightPrompt) && s.cursorRow() == 12;
 }
-// The cursor rests after the exit label's red first letter.
+// The cursor rests after the exit label's red first letter, with the frame to its right.
 inline bool atResult(const VtermScreen& s) {
-  return s.cursorRow() == 14 && s.glyph(s.cursorCol() - 1, 14) == pc::glyphOf(0xA1);
+  return s.cursorRow() == 14 && s.glyph(s.cursorCol() - 1, 14) == pc::joinedGlyph(0xA1, ' ');
 }
 // The typing cells from..to of row 12 are blank again: the box was drawn afresh.
 inline bool typingCleared(const VtermScreen& s, int from, int to) {
