@@ -1,8 +1,10 @@
 // Bytes sent to the terminal for the fixed session (the intro, a refused 0.59, 1.80 and 70,
 // the result, exit on o), against two references computed from the same run's frames: the
 // lower bound of a cell-by-cell painter (lower_bound.hpp) for the bytes inside the frames, and
-// ncursesw painting the same frames for the whole session's bytes. In truecolor (COLORTERM)
-// and in 256 colours. Run without a sound device, so each beep rings the terminal bell.
+// ncursesw painting the same frames for the whole session's bytes. Under xterm-256color in
+// truecolor (COLORTERM) and in 256 colours, and under a TERM with no terminfo entry (the
+// program's safe subset; ncursesw on an entry that describes that subset). Run without a sound
+// device, so each beep rings the terminal bell.
 //
 // For diagnosis: VARMOTIS_BENCH_VERBOSE=1 lists each frame's bytes (program, lower bound,
 // ncursesw) on standard error; VARMOTIS_BENCH_DUMP=<path> writes both byte streams to
@@ -23,15 +25,19 @@ using namespace bench;
 
 struct Mode {
   const char* name;
+  const char* term;  // the program's TERM
   Colours colours;
   const char* colorterm;  // nullptr: not set
   const char* cursesTerm;
   const char* cursesTerminfo;
 };
 
-constexpr Mode kTrueColor{"truecolor", Colours::kDirect, "truecolor", "xterm-varmotis-direct",
-                          BENCH_TERMINFO};
-constexpr Mode k256{"256 colours", Colours::kIndexed, nullptr, "xterm-256color", ""};
+constexpr Mode kTrueColor{"truecolor", "xterm-256color",        Colours::kDirect,
+                          "truecolor", "xterm-varmotis-direct", BENCH_TERMINFO};
+constexpr Mode k256{"256 colours", "xterm-256color", Colours::kIndexed,
+                    nullptr,       "xterm-256color", ""};
+constexpr Mode kSafe{"safe subset", "varmotis-no-such-terminal", Colours::kIndexed,
+                     nullptr,       "ansi-varmotis-safe",        BENCH_TERMINFO};
 
 std::string framesFigure(const Mode& m) { return std::string("bytes in frames, ") + m.name; }
 std::string sessionFigure(const Mode& m) { return std::string("bytes of the session, ") + m.name; }
@@ -40,7 +46,7 @@ bool verbose() { return std::getenv("VARMOTIS_BENCH_VERBOSE") != nullptr; }
 
 void bytes(benchmark::State& state, const Mode& mode) {
   SessionOptions options;
-  options.env = {"TERM=xterm-256color", "LANG=C.UTF-8",
+  options.env = {std::string("TERM=") + mode.term, "LANG=C.UTF-8",
                  "ALSA_CONFIG_PATH=" + sourcePath("bench/no-sound-alsa.conf")};
   if (mode.colorterm) options.env.push_back(std::string("COLORTERM=") + mode.colorterm);
   Session s(options);
@@ -104,6 +110,9 @@ void declare(const Mode& mode) {
 int main(int argc, char** argv) {
   return bench::main(argc, argv, [] {
     declare(kTrueColor);
-    if (!bench::smoke()) declare(k256);
+    if (!bench::smoke()) {
+      declare(k256);
+      declare(kSafe);
+    }
   });
 }

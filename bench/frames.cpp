@@ -1,5 +1,6 @@
 #include "frames.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "support/vterm_screen.hpp"
@@ -81,7 +82,23 @@ int mismatches(const std::vector<Frame>& want, const std::vector<Frame>& got) {
     for (std::size_t c = 0; same && c < want[i].cells.size(); ++c) {
       same = looksSame(want[i].cells[c], got[i].cells[c]);
     }
-    if (!same) ++bad;
+    if (!same) {
+      ++bad;
+      if (std::getenv("VARMOTIS_BENCH_VERBOSE")) {
+        std::fprintf(stderr, "frame %zu differs: cursor %d,%d vs %d,%d bells %d vs %d\n", i + 1,
+                     want[i].cursorCol, want[i].cursorRow, got[i].cursorCol, got[i].cursorRow,
+                     want[i].bells, got[i].bells);
+        for (std::size_t c = 0; c < want[i].cells.size(); ++c) {
+          const FrameCell &a = want[i].cells[c], &b = got[i].cells[c];
+          if (looksSame(a, b)) continue;
+          std::fprintf(stderr, "  cell %zu,%zu: U+%04X %06X/%06X%s vs U+%04X %06X/%06X%s\n",
+                       c % kCols + 1, c / kCols + 1, unsigned(a.glyph), a.fg, a.bg,
+                       a.blink ? " blink" : "", unsigned(b.glyph), b.fg, b.bg,
+                       b.blink ? " blink" : "");
+          break;
+        }
+      }
+    }
   }
   return bad;
 }

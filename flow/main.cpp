@@ -77,7 +77,7 @@ int main() {
   inplength = kHeightPrompt;
   inpweight = kWeightPrompt;
 
-  farsisaz = std::fopen("vegaf.com", "r");
+  farsisaz = fopen("vegaf.com", "r");
   if (farsisaz == nullptr) {
     std::printf("VEGAF.COM not found !\n");
     std::printf("copy VEGAF.COM to current directory , then try again.\n");

@@ -9,12 +9,11 @@ InputBuffer::InputBuffer(Refill refill) : refill_(std::move(refill)) {}
 
 int InputBuffer::peek(std::size_t ahead) {
   while (buffered() <= ahead) {
-    std::string more;
-    if (ended_ || !refill_(more)) {
+    // Straight into the buffer: its storage is reused, however long the input runs.
+    if (ended_ || !refill_(bytes_)) {
       ended_ = true;
       return -1;
     }
-    bytes_ += more;
   }
   return static_cast<unsigned char>(bytes_[head_ + ahead]);
 }

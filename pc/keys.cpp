@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "pc/glyphs.hpp"
 
@@ -33,9 +34,10 @@ using Bytes = std::span<const std::uint8_t>;
 
 // What the bytes at the front of the input are.
 struct Decoded {
-  enum class Kind { kKey, kExtended, kNothing, kNeedMore } kind;
+  enum class Kind { kKey, kExtended, kNothing, kNeedMore, kCursorReport } kind;
   std::uint8_t code = 0;   // the key, or the scan code of an extended key
   std::size_t length = 0;  // bytes taken
+  CursorReport report{};   // kCursorReport only
 };
 
 Decoded key(std::uint8_t code, std::size_t length) { return {Decoded::Kind::kKey, code, length}; }
@@ -44,6 +46,9 @@ Decoded extended(std::uint8_t scan, std::size_t length) {
 }
 Decoded nothing(std::size_t length) { return {Decoded::Kind::kNothing, 0, length}; }
 Decoded needMore() { return {Decoded::Kind::kNeedMore}; }
+Decoded cursorReport(CursorReport report, std::size_t length) {
+  return {Decoded::Kind::kCursorReport, 0, length, report};
+}
 
 // A key's control sequence, told apart by its final byte or by its number.
 struct Entry {
@@ -102,10 +107,37 @@ std::optional<int> keyNumber(Bytes p) {
   return number;
 }
 
+// A terminal counts its rows and columns in far fewer digits than this.
+constexpr std::size_t kLongestReportNumber = 5;
+
+// One of a report's numbers: digits, at least one and not too many; -1 otherwise.
+int reportNumber(Bytes text) {
+  if (text.empty() || text.size() > kLongestReportNumber || !std::ranges::all_of(text, isDigit)) {
+    return -1;
+  }
+  std::size_t i = 0;
+  return readNumber(text, i);
+}
+
+// "Pr;Pc", both given, as a cursor report has them.
+std::optional<CursorReport> reportNumbers(Bytes p) {
+  const auto semicolon = std::ranges::find(p, std::uint8_t{';'});
+  if (semicolon == p.end()) return std::nullopt;
+  const int row = reportNumber(Bytes(p.begin(), semicolon));
+  const int column = reportNumber(Bytes(semicolon + 1, p.end()));
+  if (row < 0 || column < 0) return std::nullopt;
+  return CursorReport{row, column};
+}
+
 bool isRxvtModifier(std::uint8_t final) { return final == '^' || final == '@' || final == '$'; }
 
 // A complete CSI sequence of `length` bytes without intermediates.
-Decoded csiKey(Bytes parameters, std::uint8_t final, std::size_t length) {
+Decoded csiKey(Bytes parameters, std::uint8_t final, std::size_t length, bool reportExpected) {
+  if (final == 'R' && reportExpected) {
+    if (std::optional<CursorReport> report = reportNumbers(parameters)) {
+      return cursorReport(*report, length);
+    }
+  }
   const std::optional<int> number = keyNumber(parameters);
   if (!number) return nothing(length);
   std::optional<std::uint8_t> scan;
@@ -127,7 +159,7 @@ Decoded decodeLinux(Bytes b) {
 
 // Precondition: b starts with ESC [. A byte that breaks the sequence off ends it
 // and is decoded on its own.
-Decoded decodeCsi(Bytes b) {
+Decoded decodeCsi(Bytes b, bool reportExpected) {
   if (b.size() < 3) return needMore();
   if (b[2] == '[') return decodeLinux(b);
   std::size_t i = 2;
@@ -136,28 +168,43 @@ Decoded decodeCsi(Bytes b) {
   // rxvt ends a shifted key in '$' right after its number; elsewhere '$' is an intermediate.
   const bool justANumber =
       !parameters.empty() && parameters.size() <= 3 && std::ranges::all_of(parameters, isDigit);
-  if (i < b.size() && b[i] == '$' && justANumber) return csiKey(parameters, '$', i + 1);
+  if (i < b.size() && b[i] == '$' && justANumber) return csiKey(parameters, '$', i + 1, false);
   std::size_t intermediates = i;
   while (i < b.size() && isIntermediate(b[i])) ++i;
   if (i == b.size()) return needMore();
   if (!isFinal(b[i])) return nothing(i);
   if (i != intermediates) return nothing(i + 1);
-  return csiKey(parameters, b[i], i + 1);
+  return csiKey(parameters, b[i], i + 1, reportExpected);
+}
+
+// The PC's Alt+key scan code for a letter (either case) or a digit; nullopt for any
+// other byte, which gives no key with Alt.
+std::optional<std::uint8_t> altScanCode(std::uint8_t b) {
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr std::uint8_t kRowStarts[] = {0x10, 0x1E, 0x2C};
+  if (b >= '1' && b <= '9') return static_cast<std::uint8_t>(0x78 + (b - '1'));
+  if (b == '0') return 0x81;
+  const char lower = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+  for (std::size_t row = 0; row < std::size(kRows); ++row) {
+    const std::size_t at = kRows[row].find(lower);
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(kRowStarts[row] + at);
+  }
+  return std::nullopt;
+}
+
+// ESC and then `b` that begins no sequence: Alt+b, taking `length` bytes.
+Decoded alt(std::uint8_t b, std::size_t length) {
+  std::optional<std::uint8_t> scan = altScanCode(b);
+  return scan ? extended(*scan, length) : nothing(length);
 }
 
 // Precondition: b starts with ESC O.
 Decoded decodeSs3(Bytes b) {
   if (b.size() < 3) return needMore();
-  if (!isPrintable(b[2])) return nothing(2);
+  // A byte that cannot end the sequence: the O was Alt+O, and the byte is on its own.
+  if (!isPrintable(b[2])) return alt('O', 2);
   std::optional<std::uint8_t> scan = lookUp(kLetterKeys, b[2]);
   return scan ? extended(*scan, 3) : nothing(3);
-}
-
-Decoded decodeEscape(Bytes b) {
-  if (b.size() < 2) return needMore();
-  if (b[1] == '[') return decodeCsi(b);
-  if (b[1] == 'O') return decodeSs3(b);
-  return key(kEsc, 1);
 }
 
 // A character gives a key only from the upper half of the set: the lower half's
@@ -192,10 +239,24 @@ Decoded decodeUtf8(Bytes b) {
   return byte >= 0x80 ? key(static_cast<std::uint8_t>(byte), length) : nothing(length);
 }
 
+// A terminal sends Alt+key as ESC and the key. ESC ESC is Escape pressed twice (or
+// Escape and then a sequence), never Alt+Escape.
+Decoded decodeEscape(Bytes b, bool reportExpected) {
+  if (b.size() < 2) return needMore();
+  if (b[1] == '[') return decodeCsi(b, reportExpected);
+  if (b[1] == 'O') return decodeSs3(b);
+  if (b[1] == kEsc) return key(kEsc, 1);
+  if (b[1] >= 0x80) {  // Alt and a whole character: no key
+    const Decoded character = decodeUtf8(b.subspan(1));
+    return character.kind == Decoded::Kind::kNeedMore ? character : nothing(1 + character.length);
+  }
+  return alt(b[1], 2);
+}
+
 // Precondition: !b.empty().
-Decoded decode(Bytes b) {
+Decoded decode(Bytes b, bool reportExpected) {
   const std::uint8_t c = b[0];
-  if (c == kEsc) return decodeEscape(b);
+  if (c == kEsc) return decodeEscape(b, reportExpected);
   if (c >= 0x80) return decodeUtf8(b);
   if (c == 0x7F) return key(0x08, 1);       // Backspace
   if (c == 0x00) return extended(0x03, 1);  // Ctrl-@: the PC's Ctrl-2, never a bare 0
@@ -227,8 +288,12 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TypeAhead& out) {
   held_.insert(held_.end(), bytes.begin(), bytes.end());
   Bytes rest(held_);
   while (!rest.empty()) {
-    Decoded d = decode(rest);
+    Decoded d = decode(rest, reportExpected_);
     if (d.kind == Decoded::Kind::kNeedMore) break;
+    if (d.kind == Decoded::Kind::kCursorReport) {
+      report_ = d.report;
+      reportExpected_ = false;  // one answer to one request
+    }
     emit(d, out);
     rest = rest.subspan(d.length);
   }
@@ -238,6 +303,8 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TypeAhead& out) {
 
 void KeyDecoder::expire(TypeAhead& out) {
   if (held_.size() == 1 && held_[0] == kEsc) out.push(kEsc);
+  // ESC O and nothing after it in time: Alt+Shift+O, not the start of a key's sequence.
+  if (held_.size() == 2 && held_[0] == kEsc && held_[1] == 'O') emit(alt('O', 2), out);
   held_.clear();
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The PC keyboard on a terminal: raw terminal bytes become PC key codes in one
-// type-ahead queue. A key is one byte; a cursor, function or editing key is 0
-// followed by its PC scan code.
+// type-ahead queue. A key is one byte; a cursor, function or editing key, or Alt
+// with a letter or digit, is 0 followed by its PC scan code.
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -35,11 +37,34 @@ class TypeAhead {
 // bytes to arrive over a slow link, short enough that Escape feels immediate.
 inline constexpr std::chrono::milliseconds kEscapeTimeout{50};
 
-// Terminal bytes to PC keys. Decoding is a pure function of the bytes; the
-// decoder only holds the start of a sequence that the next read may complete.
+// The terminal's answer to a cursor-position request (CSI 6 n): where its cursor
+// is, counted from 1.
+struct CursorReport {
+  int row = 0;
+  int column = 0;
+  bool operator==(const CursorReport&) const = default;
+};
+
+// Terminal bytes to PC keys. Decoding is a pure function of the bytes and of
+// whether a cursor report is expected; the decoder only holds the start of a
+// sequence that the next read may complete.
 class KeyDecoder {
  public:
   void feed(std::span<const std::uint8_t> bytes, TypeAhead& out);
+
+  // A cursor report was asked for: the next CSI Pr ; Pc R is taken as that
+  // report and never reaches the keys. Unarmed, the same bytes decode as keys
+  // (CSI 1 ; 2 R is xterm's Shift+F3), so arm only while an answer is due.
+  void expectCursorReport() {
+    reportExpected_ = true;
+    report_.reset();
+  }
+  // Gives up on the answer: a report arriving later decodes as keys again.
+  void stopExpectingCursorReport() { reportExpected_ = false; }
+  bool expectingCursorReport() const { return reportExpected_; }
+  // The report that arrived, once; taking it, or arming again, clears it.
+  std::optional<CursorReport> takeCursorReport() { return std::exchange(report_, std::nullopt); }
+
   // Holds the start of a sequence that more bytes may complete: the caller
   // waits at most kEscapeTimeout for them and then calls expire().
   bool pending() const { return !held_.empty(); }
@@ -49,6 +74,8 @@ class KeyDecoder {
 
  private:
   std::vector<std::uint8_t> held_;
+  bool reportExpected_ = false;
+  std::optional<CursorReport> report_;
 };
 
 }  // namespace pc

@@ -57,9 +57,8 @@ Machine& Machine::boot(const MachineOptions& options) {
 
 Machine::Machine(const MachineOptions& options)
     : options_(options),
-      // tmux erases in the background colour whatever its TERM says.
-      painter_(colorModeFrom(std::getenv("COLORTERM"), std::getenv("TERM")),
-               backgroundEraseFrom(std::getenv("TERM")) || std::getenv("TMUX") != nullptr),
+      painter_(capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
+                                std::getenv("TMUX") != nullptr)),
       stdin_([this](std::string& append) { return refill(append); }),
       stdin_fd_(options.stdinFd) {
   // Wake from a delay when it ends, not up to the kernel's default slack later:
@@ -121,6 +120,7 @@ void Machine::checkSize() {
   TerminalSize size = term_->size();
   too_small_ = size.columns < kColumns || size.rows < kRows - 1;
   visible_rows_ = size.rows >= kRows ? kRows : kRows - 1;
+  painter_.setColumns(size.columns);
   out_.clear();
   if (too_small_) {
     painter_.paintNotice(size.columns, size.rows, out_);

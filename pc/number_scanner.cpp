@@ -11,14 +11,16 @@ bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 bool isSign(int c) { return c == '+' || c == '-'; }
 
-// Counts the digits from `at` on.
+// Counts the digits from `at` on, but none past kLongestNumber + 1 bytes from the
+// front: enough to tell that a number is too long, without holding more of it.
 std::size_t digitsAt(InputBuffer& in, std::size_t at) {
   std::size_t n = 0;
-  while (isDigit(in.peek(at + n))) ++n;
+  while (at + n <= kLongestNumber && isDigit(in.peek(at + n))) ++n;
   return n;
 }
 
-// Length of the number at the front of `in`, 0 when none starts there.
+// Length of the number at the front of `in`, 0 when none starts there; over
+// kLongestNumber when it is too long.
 std::size_t numberLength(InputBuffer& in) {
   std::size_t n = isSign(in.peek()) ? 1 : 0;
   const std::size_t whole = digitsAt(in, n);
@@ -43,7 +45,7 @@ int scanFloat(InputBuffer& in, float& out) {
   while (isSpace(in.peek())) in.consume(1);
   if (in.peek() < 0) return -1;
   const std::size_t length = numberLength(in);
-  if (length == 0) return 0;
+  if (length == 0 || length > kLongestNumber) return 0;
   std::string text;
   text.reserve(length);
   for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(in.peek(i)));

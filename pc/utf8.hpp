@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8, the terminal's encoding of the glyphs.
 
+#include <cstddef>
 #include <string>
 
 namespace pc {
@@ -21,6 +22,11 @@ inline void appendUtf8(char32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// The bytes appendUtf8 gives for cp.
+inline constexpr std::size_t utf8Length(char32_t cp) {
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
 }  // namespace pc

@@ -1,11 +1,13 @@
 #include "screen/console.hpp"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <string>
 
 #include "pc/machine.hpp"
 #include "pc/number_scanner.hpp"
+#include "pc/regular_file.hpp"
 
 namespace varmotis {
 
@@ -99,6 +101,14 @@ void sound(unsigned hz) { pc::Machine::get().sound(hz); }
 void nosound() { pc::Machine::get().nosound(); }
 
 int int86(int interrupt, REGS* in, REGS* out) { return pc::int86(screen(), interrupt, in, out); }
+
+std::FILE* fopen(const char* path, const char* mode) {
+  if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return pc::openRegularFile(path);
+}
 
 int scanf(const char* format, float* value) {
   if (std::strcmp(format, "%f") != 0) return 0;

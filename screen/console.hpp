@@ -27,6 +27,9 @@ void nosound();
 
 int int86(int interrupt, REGS* in, REGS* out);
 
+// Reading only ("r"): a regular file, never a directory, FIFO, device or socket;
+// nullptr for those, as for a missing file, and the check never blocks.
+std::FILE* fopen(const char* path, const char* mode);
 int scanf(const char* format, float* value);  // "%f" only
 int fgetc(std::FILE* stream);                 // standard input only
 int system(const char* command);

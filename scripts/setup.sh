@@ -8,14 +8,15 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # g++, cmake, make, pkg-config: the build. portaudio19-dev, libasound2-dev: the
-# speaker's sound output.
-packages="g++ cmake make pkg-config portaudio19-dev libasound2-dev"
+# speaker's sound output. libncurses-dev: the terminal's capabilities (terminfo).
+packages="g++ cmake make pkg-config portaudio19-dev libasound2-dev libncurses-dev"
 tests=OFF
 if [ "${1:-}" = "--tests" ]; then
   # libgtest-dev: unit tests; libvterm-dev: the terminal emulator that reads the
   # screens in tests; clang, libclang-rt-dev: libFuzzer and its sanitizer runtimes;
-  # libbenchmark-dev, libncurses-dev: benchmarks.
-  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev"
+  # libbenchmark-dev, libncurses-dev: benchmarks. ncurses-term, kitty-terminfo: the
+  # terminfo entries the painter is tested under.
+  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev ncurses-term kitty-terminfo"
   # libicu-dev: the Unicode character database the joining tests check Persian forms against.
   packages="$packages libicu-dev"
   tests=ON

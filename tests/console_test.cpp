@@ -5,9 +5,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "support/memory_machine.hpp"
+#include "support/pty_process.hpp"
 
 namespace {
 
@@ -154,6 +158,28 @@ TEST(ConsoleRealClock, DelayLastsAtLeastItsTime) {
   delay(50);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
   (void)machine;
+}
+
+}  // namespace
+
+namespace {
+
+// The driver probe's fopen reads and nothing else: a mode that writes would create
+// or empty the file.
+TEST(ConsoleFopen, OpensForReadingOnly) {
+  testsupport::Sandbox dir(true);
+  const std::string driver = dir.path() + "/vegaf.com";
+  for (const char* mode : {"w", "a", "r+", "w+"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(varmotis::fopen(driver.c_str(), mode), nullptr);
+    EXPECT_EQ(varmotis::fopen((dir.path() + "/new").c_str(), mode), nullptr);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/new"));
+  EXPECT_GT(std::filesystem::file_size(driver), 0u);
+  std::FILE* file = varmotis::fopen(driver.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(varmotis::fopen(dir.path().c_str(), "r"), nullptr) << "a directory";
 }
 
 }  // namespace

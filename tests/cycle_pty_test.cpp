@@ -216,6 +216,35 @@ TEST(Cycle, OnlyLowerCaseHAndOActAtTheChoice) {
   EXPECT_EQ(s.exitStatus(), 0);
 }
 
+// A terminal sends Alt+key as ESC and the key, in one go: the PC's Alt codes,
+// which type nothing and choose nothing.
+TEST(Cycle, AltKeysTypeNothingAndChooseNothing) {
+  Session s;
+  s.toHeightPrompt();
+  // Alt+1 then Enter is an empty line, skipped: a typed 1 would be a height.
+  s.type(
+      "\x1b"
+      "1\r");
+  std::this_thread::sleep_for(400ms);
+  s.live.update();
+  EXPECT_TRUE(waitingAtHeightPrompt(s.live.screen())) << "Alt+1 typed something";
+  s.type(
+      "1.8\x1b"
+      "5 70\r");
+  ASSERT_TRUE(s.live.waitFor(atResult, 5s));
+  EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(1.8f, 70, 3, 78, 32)));
+  s.type("\x1bo");
+  std::this_thread::sleep_for(100ms);
+  s.type("\x1bh");
+  std::this_thread::sleep_for(400ms);
+  s.live.update();
+  EXPECT_FALSE(s.program.wait(0ms)) << "Alt+o left";
+  EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(1.8f, 70, 3, 78, 32)))
+      << "Alt+h started a round";
+  s.type("o");
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
 TEST(Cycle, CtrlDAtTheWeightPromptLeavesAsOnO) {
   Session s;
   s.toHeightPrompt();

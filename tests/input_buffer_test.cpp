@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,21 @@ TEST(InputBuffer, LongStreamsKeepTheirOrder) {
   std::string read;
   for (int c = in.get(); c >= 0; c = in.get()) read += static_cast<char>(c);
   EXPECT_EQ(read, all);
+}
+
+// Skipping an endless line, byte by byte as a refused line is skipped, holds no
+// more than a few reads' worth, however much passes through.
+TEST(InputBuffer, AnEndlessStreamReadThroughKeepsMemoryBounded) {
+  std::size_t given = 0;
+  pc::InputBuffer in([&given](std::string& append) {
+    append.append(4096, '1');
+    given += 4096;
+    return given < (16u << 20);
+  });
+  std::size_t most = 0;
+  while (in.get() >= 0) most = std::max(most, in.held());
+  EXPECT_GE(given, 16u << 20);
+  EXPECT_LE(most, 3u * 4096);
 }
 
 }  // namespace

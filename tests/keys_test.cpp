@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ const Case kKeyForms[] = {
     {"\x1b[5;2~", {0, 0x49}},
     {"\x1b[3;5~", {0, 0x53}},
     {"\x1b[24;6~", {0, 0x86}},
+    {"\x1b[1;2R", {0, 0x3D}},  // xterm's Shift+F3, the shape of a cursor report
     // rxvt's modified keys.
     {"\x1b[a", {0, 0x48}},
     {"\x1b[d", {0, 0x4B}},
@@ -124,13 +126,17 @@ const Case kKeyForms[] = {
     {"\x1b[8$", {0, 0x4F}},
     {"\x1b[3@", {0, 0x53}},
     {"\x1b[11^", {0, 0x3B}},
-    // ESC and what follows it.
+    // ESC and what follows it: Escape, or Alt and a key.
     {"\x1b", {0x1B}},
-    {"\x1bx", {0x1B, 'x'}},
-    {"\x1b\r", {0x1B, 0x0D}},
+    {"\x1b\x1b", {0x1B, 0x1B}},
     {"\x1b\x1b[A", {0x1B, 0, 0x48}},
+    {"\x1bx", {0, 0x2D}},
+    {"\x1bO", {0, 0x18}},          // Alt+Shift+O, or a key's sequence cut off
+    {"\x1bO\r", {0, 0x18, 0x0D}},  // and then Enter
+    {"\x1b[", {}},                 // Alt+[: no key
     // Unknown or broken sequences are swallowed whole; what follows stays.
     {"\x1b[?1;2cq", {'q'}},
+    {"\x1b[24;80Rq", {'q'}},  // a cursor report nobody waits for
     {"\x1b[200~x", {'x'}},
     {"\x1b[97;5uy", {'y'}},
     {"\x1b[27;5;13~z", {'z'}},
@@ -146,7 +152,6 @@ const Case kKeyForms[] = {
     {"\x1b[E9", {'9'}},
     {"\x1b[1\rw", {0x0D, 'w'}},
     {"\x1b[1 2A", {'2', 'A'}},
-    {"\x1bO\r", {0x0D}},
     {"\x1b[[\t", {0x09}},
     {"\x1b[" + std::string(1000, '1') + "~k", {'k'}},
     {"\x1b[" + std::string(1000, ';') + "$5~k", {'5', '~', 'k'}},
@@ -210,7 +215,7 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
 }
 
 TEST(KeyDecoder, TimeoutDropsOtherPartialSequences) {
-  for (std::string partial : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xdb", "\xf0\x9f\x98"}) {
+  for (std::string partial : {"\x1b[", "\x1b[1;", "\x1b[[", "\xdb", "\xf0\x9f\x98", "\x1b\xdb"}) {
     SCOPED_TRACE(printable(partial));
     pc::KeyDecoder decoder;
     pc::TypeAhead queue;
@@ -272,6 +277,159 @@ TEST(KeyDecoder, LongSequenceFedByteByByteGivesNoStrayKeys) {
   for (char c : input) bytes.emplace_back(1, c);
   EXPECT_EQ(decode(input), (Keys{'k'}));
   EXPECT_EQ(decodeInPieces(bytes), (Keys{'k'}));
+}
+
+}  // namespace
+
+namespace {
+
+struct ReportCase {
+  std::string input;
+  Keys keys;
+  std::optional<pc::CursorReport> report;
+  bool stillExpecting;
+};
+
+const ReportCase kReportForms[] = {
+    {"\x1b[1;2R", {}, pc::CursorReport{1, 2}, false},
+    {"\x1b[24;80R", {}, pc::CursorReport{24, 80}, false},
+    {"a\x1b[3;7Rb", {'a', 'b'}, pc::CursorReport{3, 7}, false},
+    {"\x1b[A\x1b[10;1R\r", {0, 0x48, 0x0D}, pc::CursorReport{10, 1}, false},
+    {"\x1b[99999;99999R", {}, pc::CursorReport{99999, 99999}, false},
+    // One answer to one request: a second one is keys again.
+    {"\x1b[1;2R\x1b[1;2R", {0, 0x3D}, pc::CursorReport{1, 2}, false},
+    {"\x1b[2;5R\x1b[1;3R", {0, 0x3D}, pc::CursorReport{2, 5}, false},
+    // Not a report: decoded as before, and the answer is still awaited.
+    {"\x1b[R", {0, 0x3D}, std::nullopt, true},
+    {"\x1b[1R", {0, 0x3D}, std::nullopt, true},
+    {"\x1b[;2R", {0, 0x3D}, std::nullopt, true},
+    {"\x1b[1;R", {}, std::nullopt, true},
+    {"\x1b[1;2;3R", {}, std::nullopt, true},
+    {"\x1b[?1;2R", {}, std::nullopt, true},
+    {"\x1b[1;2 R", {}, std::nullopt, true},
+    {"\x1b[123456;1Rx", {'x'}, std::nullopt, true},
+    {"\x1b[1;2~", {0, 0x47}, std::nullopt, true},
+};
+
+struct ReportRun {
+  Keys keys;
+  std::optional<pc::CursorReport> report;
+  bool stillExpecting;
+};
+
+ReportRun decodeExpectingReport(const std::vector<std::string>& pieces) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  decoder.expectCursorReport();
+  for (const std::string& piece : pieces) decoder.feed(bytesOf(piece), queue);
+  decoder.expire(queue);
+  return {drain(queue), decoder.takeCursorReport(), decoder.expectingCursorReport()};
+}
+
+void expectRun(const ReportRun& run, const ReportCase& c) {
+  EXPECT_EQ(run.keys, c.keys);
+  EXPECT_EQ(run.report, c.report);
+  EXPECT_EQ(run.stillExpecting, c.stillExpecting);
+}
+
+TEST(KeyDecoder, ExpectedCursorReportNeverReachesTheKeys) {
+  for (const ReportCase& c : kReportForms) {
+    SCOPED_TRACE(printable(c.input));
+    expectRun(decodeExpectingReport({c.input}), c);
+    for (std::size_t split = 1; split < c.input.size(); ++split) {
+      SCOPED_TRACE("split at " + std::to_string(split));
+      expectRun(decodeExpectingReport({c.input.substr(0, split), c.input.substr(split)}), c);
+    }
+    std::vector<std::string> singles;
+    for (char b : c.input) singles.emplace_back(1, b);
+    SCOPED_TRACE("byte by byte");
+    expectRun(decodeExpectingReport(singles), c);
+  }
+}
+
+TEST(KeyDecoder, CursorReportIsTakenOnceAndOnlyWhileExpected) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  EXPECT_FALSE(decoder.expectingCursorReport());
+  decoder.feed(bytesOf("\x1b[5;9R"), queue);
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+
+  decoder.expectCursorReport();
+  decoder.feed(bytesOf("\x1b[5;9R"), queue);
+  EXPECT_EQ(decoder.takeCursorReport(), (pc::CursorReport{5, 9}));
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+
+  // A report not taken is forgotten when another is asked for.
+  decoder.expectCursorReport();
+  decoder.feed(bytesOf("\x1b[6;1R"), queue);
+  decoder.expectCursorReport();
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+
+  // Given up on: the late answer decodes as the key it looks like.
+  decoder.stopExpectingCursorReport();
+  decoder.feed(bytesOf("\x1b[1;2R"), queue);
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+  EXPECT_EQ(drain(queue), (Keys{0, 0x3D}));
+}
+
+}  // namespace
+
+namespace {
+
+// The PC's Alt scan codes: the letters by their keyboard rows, then the digit row.
+struct AltCase {
+  char key;
+  int scan;
+};
+const AltCase kAltKeys[] = {
+    {'q', 0x10}, {'w', 0x11}, {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15},
+    {'u', 0x16}, {'i', 0x17}, {'o', 0x18}, {'p', 0x19}, {'a', 0x1E}, {'s', 0x1F},
+    {'d', 0x20}, {'f', 0x21}, {'g', 0x22}, {'h', 0x23}, {'j', 0x24}, {'k', 0x25},
+    {'l', 0x26}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
+    {'n', 0x31}, {'m', 0x32}, {'1', 0x78}, {'2', 0x79}, {'3', 0x7A}, {'4', 0x7B},
+    {'5', 0x7C}, {'6', 0x7D}, {'7', 0x7E}, {'8', 0x7F}, {'9', 0x80}, {'0', 0x81},
+};
+
+TEST(KeyDecoder, AltLetterOrDigitGivesItsScanCodeInEitherCase) {
+  for (const AltCase& c : kAltKeys) {
+    SCOPED_TRACE(std::string("Alt+") + c.key);
+    const std::string lower = std::string("\x1b") + c.key;
+    EXPECT_EQ(decode(lower), (Keys{0, c.scan}));
+    EXPECT_EQ(decodeInPieces({"\x1b", std::string(1, c.key)}), (Keys{0, c.scan}));
+    if (c.key >= 'a' && c.key <= 'z') {
+      const char upper = static_cast<char>(c.key - 'a' + 'A');
+      EXPECT_EQ(decode(std::string("\x1b") + upper), (Keys{0, c.scan}));
+    }
+  }
+}
+
+// Alt with anything else gives no key at all: neither Escape nor the byte.
+TEST(KeyDecoder, AltWithAnyOtherByteGivesNothing) {
+  std::vector<std::string> others;
+  for (int b = 0; b < 0x80; ++b) {
+    const bool letterOrDigit =
+        (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+    if (letterOrDigit || b == 0x1B || b == '[' || b == 'O') continue;
+    others.push_back(std::string("\x1b") + static_cast<char>(b));
+  }
+  others.push_back("\x1b\xdb\xb1");          // Alt and a Persian digit
+  others.push_back("\x1b\xe2\x95\x90");      // Alt and a character of the set
+  others.push_back("\x1b\xf0\x9f\x98\x80");  // Alt and one outside it
+  for (const std::string& input : others) {
+    SCOPED_TRACE(printable(input));
+    EXPECT_EQ(decode(input + "k"), (Keys{'k'}));
+    EXPECT_EQ(decodeInPieces({"\x1b", input.substr(1), "k"}), (Keys{'k'}));
+  }
+}
+
+// The byte must follow within the escape time-out; later, it is a key of its own.
+TEST(KeyDecoder, AByteAfterTheTimeoutFollowsEscape) {
+  pc::KeyDecoder decoder;
+  pc::TypeAhead queue;
+  decoder.feed(bytesOf("\x1b"), queue);
+  decoder.expire(queue);
+  decoder.feed(bytesOf("h"), queue);
+  EXPECT_EQ(drain(queue), (Keys{0x1B, 'h'}));
 }
 
 }  // namespace

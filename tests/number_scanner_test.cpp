@@ -121,6 +121,21 @@ const Case kCases[] = {
     {kHalfway + kPadding + "1\n", 1, 1.00000012f, "\n"},
     {kHalfway + kPadding + "\n", 1, 1.0f, "\n"},
     {std::string(5000, ' ') + "0." + std::string(4990, '0') + "1e4991", 1, 1.0f, ""},
+    // The longest number there may be, and one character more: no number.
+    {std::string(pc::kLongestNumber, '1') + "\n", 1, kInf, "\n"},
+    {std::string(pc::kLongestNumber + 1, '1') + "\n", 0, 0,
+     std::string(pc::kLongestNumber + 1, '1') + "\n"},
+    {"-" + std::string(pc::kLongestNumber - 1, '0') + "x", 1, -0.0f, "x"},
+    {"-" + std::string(pc::kLongestNumber, '0') + "x", 0, 0,
+     "-" + std::string(pc::kLongestNumber, '0') + "x"},
+    {"  ." + std::string(pc::kLongestNumber - 1, '5'), 1, 0.5555556f, ""},
+    {"  ." + std::string(pc::kLongestNumber, '5'), 0, 0,
+     "." + std::string(pc::kLongestNumber, '5')},
+    {"2e" + std::string(pc::kLongestNumber - 2, '0'), 1, 2.0f, ""},
+    {"2e" + std::string(pc::kLongestNumber - 1, '0'), 0, 0,
+     "2e" + std::string(pc::kLongestNumber - 1, '0')},
+    {"2e+" + std::string(pc::kLongestNumber - 3, '0') + "1", 0, 0,
+     "2e+" + std::string(pc::kLongestNumber - 3, '0') + "1"},
 };
 
 TEST(NumberScanner, ReadsTheLongestNumberAndLeavesTheRest) {
@@ -134,6 +149,27 @@ TEST(NumberScanner, ReadsTheLongestNumberAndLeavesTheRest) {
         << value << " != " << expected;
     EXPECT_EQ(printable(rest(in)), printable(c.left));
   }
+}
+
+// Standard input of digits without end, as far as a reader holding them all could
+// tell: 16 MiB, 4096 at a time. Counts what it gave.
+pc::InputBuffer endlessDigits(std::size_t* given) {
+  return pc::InputBuffer([given](std::string& append) {
+    if (*given >= (16u << 20)) return false;
+    append.append(4096, '7');
+    *given += 4096;
+    return true;
+  });
+}
+
+TEST(NumberScanner, EndlessDigitsAreRefusedAfterALookAtTheLongestNumber) {
+  std::size_t given = 0;
+  pc::InputBuffer in = endlessDigits(&given);
+  float value = 42.0f;
+  EXPECT_EQ(pc::scanFloat(in, value), 0);
+  EXPECT_EQ(value, 42.0f);
+  EXPECT_LE(given, pc::kLongestNumber + 3 + 4096) << "held more than the longest number";
+  EXPECT_EQ(in.peek(), '7') << "the refused digits stay, for the line to be skipped";
 }
 
 TEST(NumberScanner, ReadsOneNumberAfterAnother) {

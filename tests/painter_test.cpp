@@ -6,9 +6,11 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pc/glyphs.hpp"
 #include "pc/utf8.hpp"
+#include "support/terminfo_entry.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 using pc::Cell;
 using pc::ColorMode;
 using pc::Painter;
+using pc::TerminalCaps;
 using pc::Video;
 using testsupport::VtermScreen;
 
@@ -51,16 +54,17 @@ Video variedVideo() {
   return v;
 }
 
-// How one terminal cell differs from the video cell, or "" when it shows it. A letter's form
-// follows the byte to its right.
+// How one terminal cell differs from the video cell, or "" when it shows it. `right` is the
+// byte of the cell to its right, which chooses the glyph's form; under the resting cursor a
+// blank's foreground shows too.
 std::string mismatch(const VtermScreen& s, int x, int y, Cell cell, std::uint8_t right,
-                     ColorMode mode) {
+                     bool underCursor, ColorMode mode) {
   std::ostringstream why;
   char32_t glyph = cell.ch == 0 ? U' ' : pc::joinedGlyph(cell.ch, right);
   if (s.glyph(x, y) != glyph) why << " glyph U+" << std::hex << int(s.glyph(x, y)) << std::dec;
   int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
-  // A blank shows no foreground: any will do.
-  bool drawn = glyph != U' ' && glyph != U'\u00A0';
+  // A blank shows no foreground: any will do, but under the cursor.
+  bool drawn = (glyph != U' ' && glyph != U'\u00A0') || underCursor;
   int fgIndex = s.fgIndex(x, y), bgIndex = s.bgIndex(x, y);
   bool fgOk = true, bgOk = true;
   switch (mode) {
@@ -93,8 +97,9 @@ testing::AssertionResult shows(const VtermScreen& s, const Video& v, ColorMode m
   int bad = 0;
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= pc::kColumns; ++x) {
-      std::uint8_t right = x < pc::kColumns ? v.at(x + 1, y).ch : ' ';
-      std::string why = mismatch(s, x, y, v.at(x, y), right, mode);
+      std::uint8_t right = x < pc::kColumns ? v.at(x + 1, y).ch : std::uint8_t{' '};
+      bool underCursor = x == v.cursorX && y == v.cursorY;
+      std::string why = mismatch(s, x, y, v.at(x, y), right, underCursor, mode);
       if (why.empty()) continue;
       if (++bad <= 5) {
         result << "cell " << x << "," << y << " (byte " << int(v.at(x, y).ch) << " attr "
@@ -136,7 +141,7 @@ TEST(Painter, FirstPaintShowsEveryCellInEachColourMode) {
     SCOPED_TRACE(label(c));
     VtermScreen screen;
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(c.mode);
+    Painter painter(TerminalCaps::full(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -173,7 +178,9 @@ TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
   } cases[] = {{true, 25, 25 * (4 + 5) + 60}, {false, 0, 2000 + 25 * 7 + 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.erase ? "erasing" : "not erasing");
-    Painter painter(ColorMode::kTrueColor, c.erase);
+    TerminalCaps caps = TerminalCaps::full(ColorMode::kTrueColor);
+    caps.backgroundErase = c.erase;
+    Painter painter(caps);
     VtermScreen screen;
     Video video;
     std::string out;
@@ -183,24 +190,6 @@ TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
     EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
     EXPECT_EQ(countCsi(out, 'X'), c.erases);
     EXPECT_LE(out.size(), c.maxBytes);
-  }
-}
-
-TEST(Painter, EraseIsLeftOutForGnuScreen) {
-  const struct {
-    const char* term;
-    bool erase;
-  } cases[] = {{"screen", false},
-               {"screen.xterm-256color", false},
-               {"screen-256color", false},
-               {"xterm-256color", true},
-               {"tmux-256color", true},
-               {"xterm-kitty", true},
-               {"", true},
-               {nullptr, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.term ? c.term : "unset");
-    EXPECT_EQ(pc::backgroundEraseFrom(c.term), c.erase);
   }
 }
 
@@ -276,7 +265,7 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
   for (ModeCase c : kModes) {
     VtermScreen screen;
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(c.mode);
+    Painter painter(TerminalCaps::full(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -295,7 +284,7 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
 }
 
 TEST(Painter, BlanksNeverChangeTheForeground) {
-  Painter painter(ColorMode::k256);
+  Painter painter(TerminalCaps::full(ColorMode::k256));
   VtermScreen screen;
   Video video;
   for (int i = 0; i < pc::kColumns * pc::kRows; ++i) {
@@ -344,7 +333,7 @@ TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
       SCOPED_TRACE(std::string(c.what) + ", " + label(m));
       VtermScreen screen;
       if (!m.autowrap) screen.feed(kNoAutowrap);
-      Painter painter(m.mode);
+      Painter painter(TerminalCaps::full(m.mode));
       Video video = boxOverBrown(c.from);
       std::string out;
       painter.paint(video, c.rows, out);
@@ -368,7 +357,9 @@ TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
 
 TEST(Painter, WithoutEraseNothingScrolls) {
   VtermScreen screen;
-  Painter painter(ColorMode::kTrueColor, false);
+  TerminalCaps caps = TerminalCaps::safeSubset();
+  caps.colorMode = ColorMode::kTrueColor;
+  Painter painter(caps);
   Video video = boxOverBrown(12);
   std::string out;
   painter.paint(video, 25, out);
@@ -382,7 +373,7 @@ TEST(Painter, WithoutEraseNothingScrolls) {
 }
 
 TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
-  Painter painter(ColorMode::k16);
+  Painter painter(TerminalCaps::full(ColorMode::k16));
   Video video;
   std::string out;
   painter.paint(video, 25, out);
@@ -395,7 +386,7 @@ TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
 
 TEST(Painter, WithTwentyFourRowsTheLastRowIsNeverSent) {
   Video video = variedVideo();
-  Painter painter(ColorMode::k256);
+  Painter painter(TerminalCaps::full(ColorMode::k256));
   VtermScreen small(24, 80);
   VtermScreen tall(25, 80);
   std::string out;
@@ -422,7 +413,7 @@ TEST(Painter, WithTwentyFourRowsTheLastRowIsNeverSent) {
 }
 
 TEST(Painter, BellRingsOnceInTheNextPaint) {
-  Painter painter(ColorMode::k16);
+  Painter painter(TerminalCaps::full(ColorMode::k16));
   VtermScreen screen;
   Video video;
   std::string out;
@@ -456,7 +447,7 @@ TEST(Painter, InvalidateRepaintsOverGarbage) {
     SCOPED_TRACE(label(c));
     VtermScreen screen(30, 100);  // larger than the PC screen: the rest must be blank
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(c.mode);
+    Painter painter(TerminalCaps::full(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -497,6 +488,13 @@ std::string words(const std::string& text) {
   return out;
 }
 
+// The program's wordings, longest first.
+std::vector<std::string> wordings(int cols, int rows) {
+  std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+  return {"VARMOTIS needs a terminal of at least 80x24; this one is " + size + ".",
+          "VARMOTIS needs 80x24, not " + size + ".", "Needs 80x24.", "80x24"};
+}
+
 TEST(Painter, NoticeFitsTheSmallTerminal) {
   struct Case {
     int cols, rows;
@@ -514,32 +512,32 @@ TEST(Painter, NoticeFitsTheSmallTerminal) {
     VtermScreen screen(c.rows, c.cols);
     // Without autowrap a line longer than the terminal would lose its end.
     screen.feed(std::string(kNoAutowrap) + "\x1b[44mold contents");
-    Painter painter(ColorMode::kTrueColor);
+    Painter painter(TerminalCaps::full(ColorMode::kTrueColor));
     std::string out;
-    painter.paintNotice(c.cols, c.rows, out);
+    painter.paintNotice(c.cols, c.rows, wordings(c.cols, c.rows), out);
     EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
     EXPECT_EQ(words(screen.text()), c.reads);
     EXPECT_EQ(screen.linesScrolledOff(), 0);
     EXPECT_EQ(screen.bgIndex(c.cols, c.rows), -2);
 
     out.clear();
-    painter.paintNotice(c.cols, c.rows, out);
+    painter.paintNotice(c.cols, c.rows, wordings(c.cols, c.rows), out);
     EXPECT_EQ(out, "") << "the same notice again";
   }
 }
 
 TEST(Painter, NoticeInvalidatesAndRingsAPendingBell) {
-  Painter painter(ColorMode::k16);
+  Painter painter(TerminalCaps::full(ColorMode::k16));
   Video video;
   std::string out;
   painter.paint(video, 24, out);
   painter.bell();
   out.clear();
-  painter.paintNotice(60, 20, out);
+  painter.paintNotice(60, 20, wordings(60, 20), out);
   EXPECT_EQ(count(out, "\a"), 1);
 
   out.clear();
-  painter.paintNotice(70, 20, out);  // resized again, still too small
+  painter.paintNotice(70, 20, wordings(70, 20), out);  // resized again, still too small
   EXPECT_EQ(count(out, "\a"), 0);
   EXPECT_NE(out.find("70x20"), std::string::npos);
 
@@ -550,6 +548,160 @@ TEST(Painter, NoticeInvalidatesAndRingsAPendingBell) {
   screen.feed(out);
   EXPECT_EQ(out.rfind(std::string(kBegin) + "\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_TRUE(shows(screen, video, ColorMode::k16, 24));
+}
+
+// The frames of a session in miniature: a box over brown that slides up and back down (scrolls),
+// typing and erasing in it, a row of blanks in a new background (an erase), the cursor resting
+// on a blank in black on grey after red text, then every byte and attribute.
+std::vector<Video> sessionFrames() {
+  std::vector<Video> frames;
+  for (int top : {12, 11, 10, 9, 10}) frames.push_back(boxOverBrown(top));
+  Video v = frames.back();
+  for (int x = 30; x < 36; ++x) v.at(x, 12) = {static_cast<std::uint8_t>(0xA8 + x % 7), 0x1E};
+  v.cursorX = 36;
+  frames.push_back(v);
+  v.at(35, 12) = {' ', 0x1E};
+  v.cursorX = 35;
+  frames.push_back(v);
+  for (int x = 1; x <= 80; ++x) v.at(x, 20) = {' ', 0x30};
+  for (int x = 20; x < 30; ++x) v.at(x, 22) = {static_cast<std::uint8_t>('a' + x - 20), 0x74};
+  v.at(30, 22) = {' ', 0x70};
+  v.cursorX = 30, v.cursorY = 22;
+  frames.push_back(v);
+  frames.push_back(variedVideo());
+  return frames;
+}
+
+TEST(Painter, EachTerminalTypeGetsTheSameFramesInWhatItsEntryHas) {
+  testsupport::useSystemTerminfo();
+  const char* const terms[] = {
+      "xterm-256color", "xterm-kitty", "tmux-256color",         "screen",
+      "linux",          "vt220",       "rxvt-unicode-256color", "varmotis-no-such-terminal"};
+  for (const char* term : terms) {
+    auto entry = testsupport::TerminfoEntry::load(term);
+    ASSERT_EQ(entry.has_value(), std::string_view(term) != "varmotis-no-such-terminal") << term;
+    TerminalCaps caps = pc::capsFromTerminfo(term, nullptr, false);
+    for (int width : {80, 100}) {
+      SCOPED_TRACE(std::string(term) + ", " + std::to_string(width) + " columns");
+      VtermScreen screen(25, width);
+      Painter painter(caps);
+      painter.setColumns(width);
+      std::string all;
+      int frame = 0;
+      for (const Video& video : sessionFrames()) {
+        SCOPED_TRACE("frame " + std::to_string(++frame));
+        std::string out;
+        painter.paint(video, 25, out);
+        all += out;
+        EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
+        EXPECT_TRUE(shows(screen, video, caps.colorMode, 25));
+        for (int y = 1; y <= 25; ++y) {
+          for (int x = 81; x <= width; ++x) {
+            ASSERT_EQ(screen.bgIndex(x, y), -2) << "past column 80 at " << x << "," << y;
+            ASSERT_EQ(screen.glyph(x, y), U' ') << x << "," << y;
+          }
+        }
+      }
+      EXPECT_EQ(testsupport::unsupportedSequences(all, entry), std::vector<std::string>{});
+    }
+  }
+}
+
+// Whether the scrolls the slide's frames bring use what each entry offers.
+TEST(Painter, RowsScrollWhereTheEntryHasARegionAndAWayToScrollIt) {
+  testsupport::useSystemTerminfo();
+  const struct {
+    const char* term;
+    bool scrolls;
+  } cases[] = {{"xterm-256color", true}, {"xterm-kitty", true},
+               {"linux", true},          {"vt220", true},
+               {"screen", true},         {"varmotis-no-such-terminal", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    Painter painter(pc::capsFromTerminfo(c.term, nullptr, false));
+    std::string out;
+    painter.paint(boxOverBrown(12), 25, out);
+    out.clear();
+    painter.paint(boxOverBrown(11), 25, out);
+    EXPECT_EQ(countCsi(out, 'r') == 2, c.scrolls) << testing::PrintToString(out);
+  }
+}
+
+// A cell's glyph depends on its right neighbour: when that changes, the cell is sent again.
+TEST(Painter, ACellWhoseRightNeighbourChangesItsFormIsSentAgain) {
+  int byte = -1, before = -1, after = -1;
+  for (int b = 0x80; b < 0x100 && byte < 0; ++b) {
+    for (int r = 0x80; r < 0x100 && byte < 0; ++r) {
+      if (pc::joinedGlyph(b, r) != pc::joinedGlyph(b, ' ')) byte = b, before = ' ', after = r;
+    }
+  }
+  if (byte < 0) GTEST_SKIP() << "no glyph depends on its neighbour";
+  Video video;
+  video.at(40, 5) = {static_cast<std::uint8_t>(byte), 0x07};
+  video.at(41, 5) = {static_cast<std::uint8_t>(before), 0x07};
+  for (ModeCase m : kModes) {
+    SCOPED_TRACE(label(m));
+    VtermScreen screen;
+    Painter painter(TerminalCaps::full(m.mode));
+    Video v = video;
+    std::string out;
+    painter.paint(v, 25, out);
+    screen.feed(out);
+    v.at(41, 5).ch = static_cast<std::uint8_t>(after);
+    out.clear();
+    painter.paint(v, 25, out);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, v, m.mode, 25));
+    EXPECT_EQ(screen.glyph(40, 5), pc::joinedGlyph(byte, after));
+  }
+}
+
+TEST(Painter, TheRestingCursorsBlankShowsItsOwnForeground) {
+  for (ModeCase m : kModes) {
+    SCOPED_TRACE(label(m));
+    VtermScreen screen;
+    Painter painter(TerminalCaps::full(m.mode));
+    Video v;
+    for (Cell& c : v.cells) c = {' ', 0x70};
+    for (int x = 10; x < 20; ++x) v.at(x, 8) = {'R', 0x74};  // red on grey
+    v.cursorX = 20, v.cursorY = 8;
+    std::string out;
+    painter.paint(v, 25, out);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, v, m.mode, 25));  // black at the cursor, not red
+    v.cursorX = 5;
+    v.at(20, 8) = {' ', 0x74};  // a blank in red, then the cursor moves on to a black one
+    v.at(4, 8) = {'R', 0x74};
+    out.clear();
+    painter.paint(v, 25, out);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, v, m.mode, 25));
+  }
+}
+
+// Under tmux (bce, no ECH in its entry) a run of blanks that ends the row is erased by EL, but
+// only on a terminal exactly 80 wide; elsewhere it is written.
+TEST(Painter, WithoutEchARunToTheRowsEndIsErasedByElAt80Columns) {
+  TerminalCaps caps = TerminalCaps::full(ColorMode::k256);
+  caps.eraseChars = false;
+  for (int width : {80, 100}) {
+    SCOPED_TRACE(width);
+    VtermScreen screen(25, width);
+    Painter painter(caps);
+    painter.setColumns(width);
+    Video video = variedVideo();
+    std::string out;
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    for (int x = 21; x <= 80; ++x) video.at(x, 7) = {' ', 0x20};
+    out.clear();
+    painter.paint(video, 25, out);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, video, ColorMode::k256, 25));
+    EXPECT_EQ(countCsi(out, 'K'), width == 80 ? 1 : 0) << testing::PrintToString(out);
+    EXPECT_EQ(countCsi(out, 'X'), 0);
+    for (int x = 81; x <= width; ++x) ASSERT_EQ(screen.bgIndex(x, 7), -2) << x;
+  }
 }
 
 // A cell's glyph follows its right neighbour: a change beside a Persian letter resends that
@@ -571,7 +723,9 @@ TEST(Painter, ALetterIsResentWhenItsRightNeighbourChangesItsForm) {
       {"column 80's letter has nothing to its right", 80, 0x92, false},
   };
   for (bool erase : {true, false}) {
-    Painter painter(ColorMode::kTrueColor, erase);
+    TerminalCaps caps = TerminalCaps::full(ColorMode::kTrueColor);
+    caps.backgroundErase = erase;
+    Painter painter(caps);
     VtermScreen screen;
     Video video;
     for (Cell& c : video.cells) c = {' ', 0x17};

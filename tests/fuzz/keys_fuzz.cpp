@@ -1,10 +1,12 @@
 // Terminal bytes into the key decoder in random pieces, with the escape timeout
-// firing at random points. The queue must only ever hold whole keys, and a
-// stretch between two timeouts must give the same keys however it is split.
+// firing at random points and a cursor report expected in some stretches. The
+// queue must only ever hold whole keys, and a stretch between two timeouts must
+// give the same keys and the same report however it is split.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,10 +19,12 @@ using Bytes = std::span<const std::uint8_t>;
 using Keys = std::vector<std::uint8_t>;
 
 // Every scan code the decoder may put after a 0: Ctrl-2, the cursor and editing
-// block, F1..F12.
-constexpr std::uint8_t kScanCodes[] = {0x03, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41,
-                                       0x42, 0x43, 0x44, 0x47, 0x48, 0x49, 0x4B, 0x4D,
-                                       0x4F, 0x50, 0x51, 0x52, 0x53, 0x85, 0x86};
+// block, F1..F12, and Alt with a letter or a digit.
+constexpr std::uint8_t kScanCodes[] = {
+    0x03, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x47, 0x48, 0x49, 0x4B,
+    0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53, 0x85, 0x86, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16,
+    0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E,
+    0x2F, 0x30, 0x31, 0x32, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81};
 
 bool knownScanCode(std::uint8_t code) {
   return std::find(std::begin(kScanCodes), std::end(kScanCodes), code) != std::end(kScanCodes);
@@ -76,6 +80,9 @@ void decode(Bytes input, const std::vector<std::size_t>& timeouts, fuzzsupport::
     const auto all = [](std::size_t rest) { return rest; };
     const auto one = [](std::size_t) { return std::size_t{1}; };
     const auto some = [&](std::size_t rest) { return choices.chunk(rest); };
+    if (choices.oneIn(2)) {
+      for (pc::KeyDecoder* d : {&whole, &single, &pieces, &piled}) d->expectCursorReport();
+    }
     feedStretch(whole, wholeQ, stretch, all, true, wholeKeys);
     feedStretch(single, singleQ, stretch, one, true, singleKeys);
     feedStretch(pieces, piecesQ, stretch, some, true, piecesKeys);
@@ -86,6 +93,12 @@ void decode(Bytes input, const std::vector<std::size_t>& timeouts, fuzzsupport::
       FUZZ_CHECK(singleKeys == wholeKeys);
       FUZZ_CHECK(piecesKeys == wholeKeys);
     }
+    const std::optional<pc::CursorReport> report = whole.takeCursorReport();
+    FUZZ_CHECK(single.takeCursorReport() == report);
+    FUZZ_CHECK(pieces.takeCursorReport() == report);
+    FUZZ_CHECK(piled.takeCursorReport() == report);
+    FUZZ_CHECK(whole.expectingCursorReport() == single.expectingCursorReport());
+    for (pc::KeyDecoder* d : {&whole, &single, &pieces, &piled}) d->stopExpectingCursorReport();
   }
   drain(piledQ, piledKeys);
 }

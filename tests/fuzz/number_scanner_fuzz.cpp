@@ -68,7 +68,10 @@ Step scanOnce(pc::InputBuffer& in, const std::string& text,
       FUZZ_CHECK(after < text.size() && !isSpace(static_cast<unsigned char>(text[after])));
   }
   if (!strtofReadsMore(rest)) {
-    FUZZ_CHECK(result == 1 ? after - before == strtofTook : strtofTook == 0);
+    // A number over the longest there may be is refused where strtof reads it.
+    const bool tooLong = strtofTook > blanks - before + pc::kLongestNumber;
+    FUZZ_CHECK(result == 1 ? after - before == strtofTook : strtofTook == 0 || tooLong);
+    if (tooLong) FUZZ_CHECK(result == 0);
   }
   return {result, result == 1 ? std::bit_cast<std::uint32_t>(value) : 0, after - before};
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +41,9 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
-  if (o.stdin_kind == PtyOptions::Stdin::kPipe && ::pipe2(in_pipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe");
+  const bool stdinPipe =
+      o.stdin_kind == PtyOptions::Stdin::kPipe || o.stdin_kind == PtyOptions::Stdin::kFeed;
+  if (stdinPipe && ::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (o.stdout_to_pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (o.stderr_to_pipe && ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::string file_path;
@@ -91,6 +93,7 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
       case PtyOptions::Stdin::kPty:
         break;
       case PtyOptions::Stdin::kPipe:
+      case PtyOptions::Stdin::kFeed:
         in = in_pipe[0];
         break;
       case PtyOptions::Stdin::kDevNull:
@@ -107,6 +110,11 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     ::dup2(o.stdout_to_pipe ? out_pipe[1] : slave_, 1);
     ::dup2(o.stderr_to_pipe ? err_pipe[1] : slave_, 2);
     if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
+    // Last, so that a descriptor limit does not stop the set-up above.
+    for (const ResourceLimit& limit : o.limits) {
+      rlimit value{limit.value, limit.value};
+      ::setrlimit(limit.resource, &value);
+    }
     char* argv[] = {const_cast<char*>("varmotis"), nullptr};
     ::execve(binary.c_str(), argv, envp.data());
     ::_exit(127);
@@ -114,7 +122,11 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
   ::close(pid_pipe[1]);
   if (::read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = child_;
   ::close(pid_pipe[0]);
-  if (in_pipe[0] >= 0) {
+  if (o.stdin_kind == PtyOptions::Stdin::kFeed) {
+    ::close(in_pipe[0]);
+    stdin_feed_ = in_pipe[1];
+    ::fcntl(stdin_feed_, F_SETFL, O_NONBLOCK);
+  } else if (in_pipe[0] >= 0) {
     ::close(in_pipe[0]);
     std::string_view rest = o.stdin_data;
     while (!rest.empty()) {
@@ -141,7 +153,7 @@ PtyProcess::~PtyProcess() {
     int st;
     ::waitpid(child_, &st, 0);
   }
-  for (int fd : {master_, slave_, stdout_fd_, stderr_fd_})
+  for (int fd : {master_, slave_, stdout_fd_, stderr_fd_, stdin_feed_})
     if (fd >= 0) ::close(fd);
 }
 
@@ -154,7 +166,8 @@ void PtyProcess::send(std::string_view bytes) {
 }
 
 void PtyProcess::pump(std::chrono::milliseconds timeout) {
-  pollfd fds[3] = {{master_, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
+  pollfd fds[3] = {
+      {paused_ ? -1 : master_, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
   if (::poll(fds, 3, static_cast<int>(timeout.count())) <= 0) return;
   char buf[65536];
   if (fds[0].revents & POLLIN) {
@@ -242,6 +255,37 @@ char PtyProcess::state() const {
   std::string all((std::istreambuf_iterator<char>(stat)), {});
   auto close = all.rfind(')');
   return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+}
+
+long PtyProcess::peakMemoryKb() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+std::size_t PtyProcess::feedStdin(std::string_view bytes) {
+  if (stdin_feed_ < 0) return 0;
+  // A program that has gone must not take this process with it by SIGPIPE; ignoring
+  // the signal instead would pass the ignoring on to every program started later.
+  sigset_t pipeSignal, old;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+  ssize_t n = ::write(stdin_feed_, bytes.data(), bytes.size());
+  if (n < 0 && errno == EPIPE) {
+    timespec now{};
+    ::sigtimedwait(&pipeSignal, nullptr, &now);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void PtyProcess::closeStdin() {
+  if (stdin_feed_ >= 0) ::close(stdin_feed_);
+  stdin_feed_ = -1;
 }
 
 void PtyProcess::resize(int rows, int cols) {

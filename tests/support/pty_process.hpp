@@ -3,6 +3,7 @@
 // pty is its controlling terminal; standard input, output and error can each be
 // the pty, a pipe, a file or nothing.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -30,12 +31,19 @@ class Sandbox {
   std::string path_;
 };
 
+// A resource limit the program starts under, soft and hard alike (as `ulimit -s 24`).
+struct ResourceLimit {
+  int resource;  // RLIMIT_STACK, RLIMIT_NOFILE, ...
+  rlim_t value;
+};
+
 struct PtyOptions {
   std::string cwd{};
   int rows = 25;
   int cols = 80;
   std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
-  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile } stdin_kind = Stdin::kPty;
+  // kFeed: a pipe the test writes to as the program runs (feedStdin, closeStdin).
+  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdin_kind = Stdin::kPty;
   std::string stdin_data{};  // for kPipe (written, then closed) and kFile
   bool stdout_to_pipe = false;
   bool stderr_to_pipe = true;   // nothing may ever appear there
@@ -45,6 +53,7 @@ struct PtyOptions {
   bool job_control = false;
   bool ignore_sighup = false;  // as under nohup
   std::string binary{};        // defaults to the program under test
+  std::vector<ResourceLimit> limits{};
 };
 
 class PtyProcess {
@@ -66,6 +75,9 @@ class PtyProcess {
   void signal(int sig);
   void resize(int rows, int cols);
   void hangUp();  // closes the terminal's master side, as a closing terminal window does
+  // A terminal that stops reading: while paused, nothing is read from the master,
+  // so the program's writes fill the pty and then block.
+  void pauseReading(bool paused) { paused_ = paused; }
 
   const std::string& output() const { return output_; }  // all the terminal got
   std::string stdoutText();
@@ -73,6 +85,12 @@ class PtyProcess {
   termios modes() const;  // the terminal's modes as they stand now
   pid_t pid() const { return pid_; }
   char state() const;  // the program's state letter from /proc: 'T' while stopped
+  // The program's peak resident memory so far (VmHWM) in KiB; 0 once it has ended.
+  long peakMemoryKb() const;
+
+  // Stdin::kFeed: writes what the pipe takes without blocking; the bytes taken.
+  std::size_t feedStdin(std::string_view bytes);
+  void closeStdin();  // the end of the program's input
 
  private:
   void pump(std::chrono::milliseconds timeout);
@@ -84,10 +102,12 @@ class PtyProcess {
   int slave_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
+  int stdin_feed_ = -1;
   std::string output_;
   std::string stdout_;
   std::string stderr_;
   std::optional<int> status_;
+  bool paused_ = false;
 };
 
 // Frames of a paint stream end with this sequence.

@@ -1,0 +1,37 @@
+#pragma once
+// What the terminal can do, as its terminfo entry says, reduced to the sequences the painter
+// knows how to send. A capability counts only in its usual ANSI form: an entry that spells
+// one differently is taken not to have it, which costs bytes, never a wrong frame.
+
+#include "pc/palette.hpp"
+
+namespace pc {
+
+struct TerminalCaps {
+  ColorMode colorMode = ColorMode::k16;
+  // bce: erased cells and rows scrolled in take the pen's background, not the default one.
+  bool backgroundErase = false;
+  bool eraseChars = false;    // ech: CSI n X
+  bool eraseLine = false;     // el: CSI K
+  bool scrollRegion = false;  // csr: CSI top ; bottom r (and CSI r for the whole screen)
+  bool scrollUpDown = false;  // indn and rin: CSI n S, CSI n T
+  // ind and ri: at a region's bottom (top) row they scroll it up (down) one row.
+  bool indexReverse = false;
+  bool indexIsLineFeed = true;  // ind is LF, else ESC D; ri is ESC M
+  bool columnAddress = false;   // hpa: CSI n G
+  bool rowAddress = false;      // vpa: CSI n d
+
+  // What every ANSI terminal has: CUP, CR, BS, CUF/CUB/CUU/CUD, ED, SGR in 16 colours.
+  static TerminalCaps safeSubset() { return {}; }
+  // All of the above (xterm's), in `mode`.
+  static TerminalCaps full(ColorMode mode);
+  friend bool operator==(const TerminalCaps&, const TerminalCaps&) = default;
+};
+
+// The capabilities of terminal type `term` (TERM; null or empty: not set) from its terminfo
+// entry, the safe subset when there is none. COLORTERM "truecolor" or "24bit" gives 24-bit
+// colour; an entry of 256 colours or more gives 256, else 16. `inTmux` (TMUX set): tmux erases
+// in the background colour whatever its TERM says.
+TerminalCaps capsFromTerminfo(const char* term, const char* colorterm, bool inTmux);
+
+}  // namespace pc

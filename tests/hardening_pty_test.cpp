@@ -1,0 +1,329 @@
+// The real program on a pseudo-terminal under what an adversary sets up: odd driver
+// files, endless standard input, signals and resource limits. One table; every row
+// must give the terminal back as it found it, with the status a shell expects, in
+// bounded time and memory.
+//
+// A row is a set-up (the driver file, standard input, resource limits), a moment
+// and an action there (keys, a signal, standard input fed), and what must come of
+// it. Adding a case is adding a row.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/terminal.hpp"
+#include "support/live_screen.hpp"
+#include "support/modes.hpp"
+#include "support/program_screens.hpp"
+#include "support/pty_process.hpp"
+#include "support/vterm_screen.hpp"
+
+namespace {
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+// What stands at ./vegaf.com.
+enum class Driver {
+  kStandIn,        // the repository's stand-in, a regular executable file
+  kLinkToStandIn,  // a symbolic link to a regular file elsewhere
+  kMissing,
+  kFifo,
+  kDirectory,
+  kLinkToDevNull,
+  kLinkToDevZero,
+  kSocket,
+  kUnreadable,  // a regular file without read permission
+};
+
+// What standard input holds.
+enum class Feed {
+  kTerminal,       // the pty, as from a shell
+  kEndlessDigits,  // a pipe fed "1111..." without a newline, then closed
+};
+
+// When the action happens.
+enum class Moment {
+  kStart,         // right away
+  kHeightPrompt,  // the intro's key typed, the height prompt waiting
+};
+
+struct Ending {
+  bool bySignal = false;
+  int value = 0;  // the exit status, or the signal that ended it
+};
+constexpr Ending exitsWith(int status) { return {false, status}; }
+constexpr Ending killedBy(int sig) { return {true, sig}; }
+
+constexpr const char* kRefusal =
+    "VEGAF.COM not found !\ncopy VEGAF.COM to current directory , then try again.\n";
+
+struct Row {
+  const char* name;
+  // Set-up.
+  Driver driver = Driver::kStandIn;
+  Feed feed = Feed::kTerminal;
+  std::vector<ResourceLimit> limits{};
+  // Action.
+  Moment moment = Moment::kHeightPrompt;
+  const char* keys = "";       // typed at the moment
+  int signal = 0;              // sent after the keys, 0 for none
+  bool stallTerminal = false;  // the terminal stops reading first, and the program fills it
+  // Expected.
+  Ending ending = exitsWith(0);
+  const char* stdoutText = "";  // all the program writes there
+  bool screenUsed = true;       // false: not one byte reaches the terminal
+  // Bounds, generous: they catch a hang or runaway growth, not a slow run.
+  std::chrono::milliseconds within = 5s;  // from the end of the action to the end
+  // Peak memory up to the end of the action (the way out is not counted: a leak
+  // checker's pass at exit would be), over the program's idle at a prompt.
+  long extraPeakKb = 8 * 1024;
+  bool needsNonRoot = false;  // root reads and opens everything
+};
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+// Standard input for kEndlessDigits: far more than any bound a row allows, so that
+// buffering it whole cannot pass.
+constexpr std::size_t kEndlessBytes = 48u << 20;
+constexpr auto kLongestFeed = 20s;
+
+const Row kRows[] = {
+    // The driver probe: anything but a regular file the user can read is refused at
+    // once, without blocking and without touching the terminal.
+    {.name = "driver_fifo",
+     .driver = Driver::kFifo,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_directory",
+     .driver = Driver::kDirectory,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_link_to_dev_null",
+     .driver = Driver::kLinkToDevNull,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_link_to_dev_zero",
+     .driver = Driver::kLinkToDevZero,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_socket",
+     .driver = Driver::kSocket,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_unreadable",
+     .driver = Driver::kUnreadable,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false,
+     .needsNonRoot = true},
+    {.name = "driver_missing",
+     .driver = Driver::kMissing,
+     .moment = Moment::kStart,
+     .ending = exitsWith(1),
+     .stdoutText = kRefusal,
+     .screenUsed = false},
+    {.name = "driver_regular_file", .keys = "\x04"},
+    {.name = "driver_link_to_regular_file", .driver = Driver::kLinkToStandIn, .keys = "\x04"},
+    // Standard input: a number longer than any line is refused and skipped; memory
+    // stays flat however much comes, and the end of input ends the program.
+    {.name = "endless_digits", .feed = Feed::kEndlessDigits},
+    // Signals and limits.
+    {.name = "sigterm_at_prompt", .signal = SIGTERM, .ending = killedBy(SIGTERM)},
+    {.name = "sixteen_descriptors", .limits = {{RLIMIT_NOFILE, 16}}, .keys = "\x04"},
+};
+
+void makeSocket(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);  // the socket's file stays
+}
+
+// Puts the row's driver file at dir/vegaf.com; `elsewhere` holds a regular copy.
+void makeDriver(Driver driver, const Sandbox& dir, const Sandbox& elsewhere) {
+  const fs::path at = fs::path(dir.path()) / "vegaf.com";
+  switch (driver) {
+    case Driver::kStandIn:
+    case Driver::kMissing:
+      break;
+    case Driver::kLinkToStandIn:
+      fs::remove(at);
+      fs::create_symlink(fs::path(elsewhere.path()) / "vegaf.com", at);
+      break;
+    case Driver::kFifo:
+      fs::remove(at);
+      ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+      break;
+    case Driver::kDirectory:
+      fs::remove(at);
+      fs::create_directory(at);
+      break;
+    case Driver::kLinkToDevNull:
+      fs::remove(at);
+      fs::create_symlink("/dev/null", at);
+      break;
+    case Driver::kLinkToDevZero:
+      fs::remove(at);
+      fs::create_symlink("/dev/zero", at);
+      break;
+    case Driver::kSocket:
+      fs::remove(at);
+      makeSocket(at.string());
+      break;
+    case Driver::kUnreadable:
+      fs::permissions(at, fs::perms::owner_exec);
+      break;
+  }
+}
+
+// Follows the program's peak memory while the test waits on it.
+class PeakMemory {
+ public:
+  explicit PeakMemory(const PtyProcess& program) : program_(program) {}
+  void sample() { peakKb_ = std::max(peakKb_, program_.peakMemoryKb()); }
+  long kb() const { return peakKb_; }
+
+ private:
+  const PtyProcess& program_;
+  long peakKb_ = 0;
+};
+
+// Brings the program to the row's moment. False when it never got there.
+bool reach(Moment moment, PtyProcess& program, LiveScreen& live) {
+  if (moment == Moment::kStart) return true;
+  if (!program.waitFrames(1)) return false;
+  program.send("k");
+  return live.waitFor(waitingAtHeightPrompt);
+}
+
+// Stops reading the terminal and makes the program paint until the pty is full:
+// every resize repaints the whole screen.
+void stallTerminal(PtyProcess& program) {
+  program.pauseReading(true);
+  for (int i = 0; i < 200; ++i) {
+    program.resize(i % 2 ? 25 : 26, 80);
+    std::this_thread::sleep_for(2ms);
+  }
+  std::this_thread::sleep_for(200ms);
+}
+
+// Feeds standard input for as long as the program takes it, reading the terminal
+// meanwhile, then ends it. The bytes it took.
+std::size_t feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
+  const std::string chunk(64 * 1024, '1');
+  const auto deadline = std::chrono::steady_clock::now() + kLongestFeed;
+  std::size_t fed = 0;
+  while (fed < kEndlessBytes && std::chrono::steady_clock::now() < deadline) {
+    const std::size_t n = program.feedStdin(chunk);
+    fed += n;
+    if (n == 0) program.readUntil([](const std::string&) { return false; }, 1ms);
+    peak.sample();
+  }
+  program.closeStdin();
+  return fed;
+}
+
+// The peak of a plain run: intro, height prompt, end of input.
+long idlePeakKb() {
+  static const long peak = [] {
+    Sandbox dir;
+    PtyProcess program({.cwd = dir.path()});
+    LiveScreen live(program);
+    PeakMemory memory(program);
+    if (!reach(Moment::kHeightPrompt, program, live)) return 0L;
+    memory.sample();
+    program.send("\x04");
+    program.wait(10s);
+    return memory.kb();
+  }();
+  return peak;
+}
+
+class Hardening : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
+  const Row& row = GetParam();
+  if (row.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads and opens every file";
+  const long plainRunKb = row.moment == Moment::kStart ? idlePeakKb() : 0;
+  Sandbox dir(row.driver != Driver::kMissing);
+  Sandbox elsewhere;
+  makeDriver(row.driver, dir, elsewhere);
+  if (HasFatalFailure()) return;
+  PtyOptions options{.cwd = dir.path(), .stdout_to_pipe = true, .limits = row.limits};
+  if (row.feed == Feed::kEndlessDigits) options.stdin_kind = PtyOptions::Stdin::kFeed;
+  PtyProcess program(options);
+  const termios before = program.modes();
+  LiveScreen live(program);
+  PeakMemory peak(program);
+
+  ASSERT_TRUE(reach(row.moment, program, live)) << "never reached the moment of the action";
+  peak.sample();
+  // Waiting at a prompt is the idle figure; before that, a plain run's is.
+  const long idleKb = row.moment == Moment::kStart ? plainRunKb : peak.kb();
+  ASSERT_GT(idleKb, 0) << "no idle figure to compare with";
+  if (row.stallTerminal) stallTerminal(program);
+  program.send(row.keys);
+  if (row.signal != 0) program.signal(row.signal);
+  if (row.feed == Feed::kEndlessDigits) {
+    EXPECT_EQ(feedEndlessDigits(program, peak), kEndlessBytes) << "it stopped reading its input";
+  }
+
+  peak.sample();
+  const auto status = program.wait(row.within);
+  ASSERT_TRUE(status) << "still running " << row.within.count() << " ms after the action";
+  program.pauseReading(false);
+  program.readUntil([](const std::string&) { return false; }, 50ms);  // what it left
+  if (row.ending.bySignal) {
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << std::hex << *status;
+    EXPECT_EQ(WTERMSIG(*status), row.ending.value);
+  } else {
+    ASSERT_TRUE(WIFEXITED(*status)) << "status " << std::hex << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), row.ending.value);
+  }
+  EXPECT_TRUE(sameModes(before, program.modes())) << "the terminal's modes changed";
+  VtermScreen screen;
+  screen.feed(program.output());
+  EXPECT_FALSE(screen.altScreen()) << "left on the alternate screen";
+  if (row.screenUsed) {
+    EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
+  } else {
+    EXPECT_EQ(program.output(), "") << "no byte may reach the terminal";
+  }
+  EXPECT_EQ(program.stdoutText(), row.stdoutText);
+  EXPECT_EQ(program.stderrText(), "");
+  EXPECT_LE(peak.kb(), idleKb + row.extraPeakKb)
+      << "peak memory " << peak.kb() << " KiB against " << idleKb << " KiB idle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Hardening, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
