@@ -1,9 +1,8 @@
 // Idle cost: CPU time the real program uses, all its threads together, while it waits for a
 // key at the choice on the result screen. The reference is the wall time of the wait. Run
 // with no sound device (the target) and, for information, with a working stream on ALSA's
-// null device: that device keeps no time, so PortAudio calls back as fast as it can and the
-// figure measures the device, not the program; on a real card the running stream costs its
-// period wake-ups (about 188 a second at 256 frames and 48 kHz).
+// null device, which rests between cues as on any device. The same wait through a real sound
+// server, with the server's own cost, is in heard_bench.cpp.
 
 #include <thread>
 

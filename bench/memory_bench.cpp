@@ -1,6 +1,7 @@
 // Peak resident memory (VmHWM) of the real program over the fixed session, read at the result
 // screen just before the exit key. The reference, from the same run, is the peak at the intro.
-// Run with the system's sound set-up and with a working stream on ALSA's null device.
+// Run with the system's sound set-up and with a working stream on ALSA's null device; the
+// figure through a real sound server is in heard_bench.cpp.
 
 #include <optional>
 

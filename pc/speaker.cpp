@@ -6,7 +6,7 @@ namespace pc {
 
 Speaker::Speaker(Output output) {
   if (output == Output::kNone) return;
-  tones_ = std::make_shared<ToneStream>(kSampleRate, kBufferDuration);
+  tones_ = std::make_shared<ToneStream>(kSampleRate, kToneLead);
   out_.emplace(tones_);
 }
 
@@ -34,7 +34,9 @@ void Speaker::nosound(Clock::time_point now) {
 void Speaker::record(ToneEvent event) {
   history_.push_back(event);
   if (history_.size() > kHistory) history_.pop_front();
-  if (tones_) tones_->post(event);
+  if (!tones_) return;
+  tones_->post(event);
+  out_->notify(event);
 }
 
 void Speaker::suspend() {
@@ -49,10 +51,6 @@ bool Speaker::deviceWorking() const { return out_ && out_->working(); }
 
 AudioOut::State Speaker::deviceState() const {
   return out_ ? out_->state() : AudioOut::State::kFailed;
-}
-
-std::chrono::nanoseconds Speaker::outputLatency() const {
-  return out_ ? out_->outputLatency() : std::chrono::nanoseconds(0);
 }
 
 std::vector<ToneEvent> Speaker::recentEvents() const { return {history_.begin(), history_.end()}; }

@@ -2,12 +2,12 @@
 // The PC speaker: sound/nosound as timed tone events, played through the sound device, with
 // the terminal bell standing in when there is no device to play them.
 //
-// Bell rule: while the device is not known to work (none opened, still opening, or its
-// callback stopped running), sound() asks for the bell when its tone starts after at least
-// 300 ms of silence, or is the first tone since start-up. A tone that follows another within
-// 300 ms, or replaces one that is still playing, does not ring. So a beep rings once, a tune
-// played back to back rings once, and two beeps ring twice only with 300 ms of silence
-// between them.
+// Bell rule: while the device is not known to work (none opened, still being tried, or its
+// open stream stopped taking samples; a stream closed during silence is not a fault), sound() asks
+// for the bell when its tone starts after at least 300 ms of silence, or is the first tone since
+// start-up. A tone that follows another within 300 ms, or replaces one that is still playing, does
+// not ring. So a beep rings once, a tune played back to back rings once, and two beeps ring twice
+// only with 300 ms of silence between them.
 //
 // All members are for the program thread; suspend() and resume() too, never a signal handler.
 
@@ -52,12 +52,10 @@ class Speaker {
   std::vector<ToneEvent> recentEvents() const;
   static constexpr std::size_t kHistory = 64;
 
-  // When the audio callback began rendering the event posted at `at`, for measuring how soon
-  // a tone starts; empty until it has (and always without a working device). Remembers the
-  // latest kHistory rendered events.
+  // When the buffer that starts the event posted at `at` was due at the device, as the audio
+  // thread reckoned on rendering it; empty until then (and always without a working device).
+  // Remembers the latest kHistory rendered events.
   std::optional<Clock::time_point> renderedAt(Clock::time_point at) const;
-  // What the device adds on top of renderedAt before the tone is heard; zero without one.
-  std::chrono::nanoseconds outputLatency() const;
 
  private:
   void record(ToneEvent event);

@@ -63,8 +63,8 @@ std::vector<float> renderTones(std::span<const ToneEvent> events, Clock::time_po
 // it after a stall (stopped stream, lost callbacks).
 class ToneStream {
  public:
-  // When the callback wrote the first sample of the event posted for `at`: its Clock::now()
-  // on entry. The device's own output latency comes on top.
+  // The `now` of the render that wrote the first sample of the event posted for `at`: when
+  // that buffer is due at the device.
   struct Rendered {
     Clock::time_point at;
     Clock::time_point renderedAt;

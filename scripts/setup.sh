@@ -7,16 +7,17 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-# g++, cmake, make, pkg-config: the build. portaudio19-dev, libasound2-dev: the
-# speaker's sound output. libncurses-dev: the terminal's capabilities (terminfo).
-packages="g++ cmake make pkg-config portaudio19-dev libasound2-dev libncurses-dev"
+# g++, cmake, make, pkg-config: the build. libasound2-dev: the speaker's sound
+# output (ALSA). libncurses-dev: the terminal's capabilities (terminfo).
+packages="g++ cmake make pkg-config libasound2-dev libncurses-dev"
 tests=OFF
 if [ "${1:-}" = "--tests" ]; then
   # libgtest-dev: unit tests; libvterm-dev: the terminal emulator that reads the
   # screens in tests; clang, libclang-rt-dev: libFuzzer and its sanitizer runtimes;
   # libbenchmark-dev, libncurses-dev: benchmarks. ncurses-term, kitty-terminfo: the
-  # terminfo entries the painter is tested under.
-  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev ncurses-term kitty-terminfo"
+  # terminfo entries the painter is tested under. pulseaudio, pulseaudio-utils: the
+  # sound server that a test and a benchmark start to hear the speaker.
+  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev ncurses-term kitty-terminfo pulseaudio pulseaudio-utils"
   # libicu-dev: the Unicode character database the joining tests check Persian forms against.
   packages="$packages libicu-dev"
   tests=ON

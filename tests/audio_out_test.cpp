@@ -1,17 +1,26 @@
 #include "pc/audio_out.hpp"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "support/pulse_server.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+using pc::AudioOut;
+using pc::Clock;
 
 std::string readAll(std::FILE* file) {
   std::string text;
@@ -19,6 +28,30 @@ std::string readAll(std::FILE* file) {
   for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
   return text;
 }
+
+// Points file descriptor 2 at a temporary file while it lives.
+class CapturedStderr {
+ public:
+  CapturedStderr() : file_(std::tmpfile()), saved_(dup(2)) { dup2(fileno(file_), 2); }
+  ~CapturedStderr() {
+    restore();
+    std::fclose(file_);
+  }
+  std::string text() {
+    restore();
+    return readAll(file_);
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_;
+};
 
 TEST(StderrHold, WritesMeanwhileGoNowhereAndItComesBack) {
   std::FILE* file = std::tmpfile();
@@ -42,92 +75,185 @@ TEST(StderrHold, WritesMeanwhileGoNowhereAndItComesBack) {
   std::fclose(file);
 }
 
-// The device settles one way or the other, PortAudio's start-up time is known, and
-// suspend/resume in either state neither block long nor break it.
-TEST(AudioOut, SettlesAndSurvivesSuspend) {
-  auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kBufferDuration);
-  pc::AudioOut out(tones);
-  for (int i = 0; i < 500 && out.state() == pc::AudioOut::State::kStarting; ++i) {
-    std::this_thread::sleep_for(10ms);
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+  for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(2ms)) {
+    if (done()) return true;
   }
-  ASSERT_NE(out.state(), pc::AudioOut::State::kStarting);
-  EXPECT_GT(out.initTime(), 0ns);
-  bool working = out.state() == pc::AudioOut::State::kWorking;
-  EXPECT_EQ(out.outputLatency() > 0ns, working);
-  EXPECT_EQ(out.working(), working);
-  out.suspend();
-  EXPECT_FALSE(out.working());
-  out.resume();
-  if (working) {
-    for (int i = 0; i < 100 && !out.working(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(out.working());
-  }
+  return done();
+}
+
+// A tone posted and announced, as the speaker does it.
+void post(pc::ToneStream& tones, AudioOut& out, pc::ToneEvent event) {
+  tones.post(event);
+  out.notify(event);
+}
+
+std::string sourceFile(const char* relative) {
+  return std::string(VARMOTIS_SOURCE_DIR) + "/" + relative;
 }
 
 // Sets an environment variable for its lifetime.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
+  ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    setenv(name_.c_str(), value.c_str(), 1);
   }
   ~ScopedEnv() {
     if (old_) {
-      setenv(name_, old_->c_str(), 1);
+      setenv(name_.c_str(), old_->c_str(), 1);
     } else {
-      unsetenv(name_);
+      unsetenv(name_.c_str());
     }
   }
 
  private:
-  const char* name_;
+  std::string name_;
   std::optional<std::string> old_;
 };
 
-// ALSA's null device takes samples (as fast as it is given them): the whole working path,
-// stream, callback, watchdog, suspend and resume, with no card and without a word on fd 2.
-TEST(AudioOut, PlaysThroughTheNullDevice) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  int saved = dup(2);
-  dup2(fileno(file), 2);
+// ALSA's null device takes samples without a card: the whole working path. The device is
+// opened at start-up; no stream runs until a tone, it runs while the tone plays and rests
+// once the speaker has been off for kRestAfter; a resting stream still counts as working;
+// suspend rests a playing stream at once and resume plays the tone on. Not a word on fd 2.
+TEST(AudioOut, RunsForTonesAndRestsAfterSilence) {
+  CapturedStderr captured;
   {
-    ScopedEnv config("ALSA_CONFIG_PATH", VARMOTIS_SOURCE_DIR "/tests/null-alsa.conf");
-    auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kBufferDuration);
-    pc::AudioOut out(tones);
-    for (int i = 0; i < 500 && out.state() == pc::AudioOut::State::kStarting; ++i) {
-      std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(out.state(), pc::AudioOut::State::kWorking);
+    ScopedEnv config("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
+    auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
+    AudioOut out(tones);
+    ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
+    ASSERT_EQ(out.state(), AudioOut::State::kWorking);
+    EXPECT_GT(out.openTime(), 0ns);
+    // A little silence at start-up, then the stream rests.
+    ASSERT_TRUE(eventually([&] { return !out.streamRunning(); }));
+    EXPECT_EQ(out.starts(), 0);
     EXPECT_TRUE(out.working());
-    EXPECT_GT(out.outputLatency(), 0ns);
 
-    pc::Clock::time_point at = pc::Clock::now();
-    tones->post({at, pc::timerDivisor(455)});
+    Clock::time_point at = Clock::now();
+    post(*tones, out, {at, pc::timerDivisor(455)});
+    ASSERT_TRUE(eventually([&] { return out.streamRunning(); }));
     pc::ToneStream::Rendered rendered{};
-    for (int i = 0; i < 100 && !tones->nextRendered(rendered); ++i) {
-      std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(eventually([&] { return tones->nextRendered(rendered); }));
     EXPECT_EQ(rendered.at, at);
+    EXPECT_EQ(out.starts(), 1);
+    EXPECT_TRUE(out.working());
 
     out.suspend();
+    EXPECT_FALSE(out.streamRunning());
     EXPECT_FALSE(out.working());
-    pc::Clock::time_point stopped = tones->lastRender();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(tones->lastRender(), stopped);  // no callback while suspended
     out.resume();
-    for (int i = 0; i < 100 && !out.working(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(eventually([&] { return out.streamRunning(); }));  // the tone goes on
     EXPECT_TRUE(out.working());
+
+    Clock::time_point off = Clock::now();
+    post(*tones, out, {off, 0});
+    std::this_thread::sleep_for(pc::kRestAfter / 2);
+    EXPECT_TRUE(out.streamRunning());  // a tune's next tone finds it running
+    ASSERT_TRUE(eventually([&] { return !out.streamRunning(); }));
+    EXPECT_LT(Clock::now() - off, 1s);
+    EXPECT_TRUE(out.working());
+    EXPECT_EQ(out.starts(), 2);
+
+    // A tone too short for the thread to see on: it is still played.
+    Clock::time_point blip = Clock::now();
+    post(*tones, out, {blip, pc::timerDivisor(1000)});
+    post(*tones, out, {blip + 1ms, 0});
+    ASSERT_TRUE(eventually([&] { return out.starts() == 3; }));
   }
-  dup2(saved, 2);
-  close(saved);
-  EXPECT_EQ(readAll(file), "");
-  std::fclose(file);
+  EXPECT_EQ(captured.text(), "");
 }
 
-TEST(AudioOut, BufferIsAPowerOfTwo) {
-  EXPECT_EQ(pc::kFramesPerBuffer & (pc::kFramesPerBuffer - 1), 0u);
-  EXPECT_EQ(pc::kBufferDuration, 5333333ns);
+// Without a device, or with a configuration that names none, the device fails quietly and
+// does not count as working.
+TEST(AudioOut, UnusableDevicesFailQuietly) {
+  struct Case {
+    const char* name;
+    const char* config;
+  } cases[] = {
+      {"a card that is not there", "bench/no-sound-alsa.conf"},
+      {"no PCM defined at all", "tests/no-pcm-alsa.conf"},
+      {"a configuration that does not parse", "tests/broken-alsa.conf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturedStderr captured;
+    {
+      ScopedEnv config("ALSA_CONFIG_PATH", sourceFile(c.config));
+      auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
+      AudioOut out(tones);
+      ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
+      EXPECT_EQ(out.state(), AudioOut::State::kFailed);
+      EXPECT_FALSE(out.working());
+      post(*tones, out, {Clock::now(), pc::timerDivisor(455)});
+      std::this_thread::sleep_for(20ms);
+      EXPECT_FALSE(out.streamRunning());
+    }
+    EXPECT_EQ(captured.text(), "");
+  }
+}
+
+// With only a few file descriptors to spare, opening the device fails or works, but never
+// takes the process down.
+TEST(AudioOut, FewDescriptorsAreNoCrash) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int highest = dup(0);
+  ASSERT_GE(highest, 0);
+  close(highest);
+  // From two up: the sanitizers' own memory checks take a pipe.
+  for (int spare : {2, 3, 4, 6}) {
+    SCOPED_TRACE(spare);
+    ScopedEnv config("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
+    auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
+    rlimit few = saved;
+    few.rlim_cur = static_cast<rlim_t>(highest + spare);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    {
+      AudioOut out(tones);
+      eventually([&] { return out.state() != AudioOut::State::kStarting; });
+      post(*tones, out, {Clock::now(), pc::timerDivisor(455)});
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  }
+}
+
+// The sound server's client library starts a thread with the default attributes: with the
+// default stack as small as it may be (as under `ulimit -s 16`), it still has room, and the
+// device works.
+TEST(AudioOut, ASmallDefaultThreadStackIsNoCrash) {
+  testsupport::PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  for (const std::string& e : server.env()) {
+    env.push_back(std::make_unique<ScopedEnv>(e.substr(0, e.find('=')), e.substr(e.find('=') + 1)));
+  }
+  pthread_attr_t saved;
+  ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+  pthread_attr_t small;
+  ASSERT_EQ(pthread_getattr_default_np(&small), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&small, PTHREAD_STACK_MIN), 0);
+  ASSERT_EQ(pthread_setattr_default_np(&small), 0);
+  {
+    auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
+    AudioOut out(tones, "pulse");
+    ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
+    EXPECT_EQ(out.state(), AudioOut::State::kWorking);
+    post(*tones, out, {Clock::now(), pc::timerDivisor(455)});
+    EXPECT_TRUE(eventually([&] { return out.streamRunning(); }));
+    std::this_thread::sleep_for(100ms);
+  }
+  pthread_setattr_default_np(&saved);
+  pthread_attr_destroy(&small);
+  pthread_attr_destroy(&saved);
+}
+
+TEST(AudioOut, PeriodsArePowersOfTwoAndTheLeadCoversTheBuffer) {
+  EXPECT_EQ(pc::kPeriodFrames & (pc::kPeriodFrames - 1), 0u);
+  EXPECT_EQ(pc::kPeriodDuration, 2666666ns);
+  EXPECT_GT(pc::kToneLead, pc::kPeriodDuration * pc::kBufferPeriods);
+  EXPECT_LT(pc::kToneLead, 10ms);
 }
 
 }  // namespace

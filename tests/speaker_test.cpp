@@ -87,7 +87,6 @@ TEST(Speaker, WithoutOutputThereIsNoDevice) {
   EXPECT_EQ(speaker.deviceState(), pc::AudioOut::State::kFailed);
   EXPECT_TRUE(speaker.sound(455, kT0));
   EXPECT_FALSE(speaker.renderedAt(kT0).has_value());
-  EXPECT_EQ(speaker.outputLatency(), 0ns);
 }
 
 // Points file descriptor 2 at a temporary file while it lives.
@@ -124,7 +123,7 @@ void awaitSettled(const Speaker& speaker) {
 }
 
 // A whole life with the real device, silent on standard error throughout. Without a sound
-// card the device fails and the bell stands in; with one, the tone reaches the callback.
+// card the device fails and the bell stands in; with one, the tone reaches the device.
 TEST(Speaker, DeviceLifeIsQuiet) {
   CapturedStderr captured;
   {
@@ -149,7 +148,7 @@ TEST(Speaker, DeviceLifeIsQuiet) {
   EXPECT_EQ(captured.text(), "");
 }
 
-// Destroyed while PortAudio is still starting: returns, and quietly.
+// Destroyed while the device is still being tried: returns, and quietly.
 TEST(Speaker, DestroyedWhileStarting) {
   CapturedStderr captured;
   for (int i = 0; i < 3; ++i) {

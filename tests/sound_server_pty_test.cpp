@@ -1,0 +1,65 @@
+// The speaker through a real sound server: a PulseAudio of the test's own with a null sink,
+// its monitor recorded. A cue is heard as the tone it is, and between cues the program leaves
+// the server free to suspend its sink. Skipped, with the reason, where the server cannot run.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "support/live_screen.hpp"
+#include "support/program_screens.hpp"
+#include "support/pty_process.hpp"
+#include "support/pulse_server.hpp"
+
+namespace {
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(50ms)) {
+    if (done()) return true;
+  }
+  return false;
+}
+
+TEST(SoundServer, TheBeepIsHeardAndTheSinkSuspendsAtThePrompt) {
+  PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  MonitorRecording recording(server);
+  ASSERT_TRUE(recording.started());
+
+  Sandbox dir;
+  PtyOptions options{.cwd = dir.path()};
+  for (const std::string& e : server.env()) options.env.push_back(e);
+  PtyProcess program(options);
+  LiveScreen live(program);
+  ASSERT_TRUE(program.waitFrames(1));
+  std::this_thread::sleep_for(3s);  // a server's first mix for a new client may take 2 s
+  program.send("k");
+  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
+  std::this_thread::sleep_for(300ms);  // the recording catches up
+  recording.stop();                    // a recorded monitor keeps the sink awake
+
+  // The beep at the height prompt: one tone of 455 Hz that ends (a server may start a
+  // resting stream late, and the beep still ends on time; the benchmark measures lengths).
+  std::vector<HeardTone> tones = tonesIn(recording.samples());
+  ASSERT_EQ(tones.size(), 1u) << "a beep cut in pieces, or more than one";
+  EXPECT_NEAR(tones[0].hz, 455.06, 0.5);
+  EXPECT_LE((tones[0].end - tones[0].start) / MonitorRecording::kRate, 0.250);
+
+  // Waiting at the prompt, nothing plays: the sink suspends.
+  EXPECT_TRUE(eventually([&] { return server.sinkState() == "SUSPENDED"; }, 10s))
+      << server.sinkState();
+
+  program.send("\x04");  // end of input
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(program.stderrText(), "");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// A PulseAudio server of our own for measuring what is heard: a null sink at 48 kHz on a
+// private runtime directory, suspended after 1 s without playback, ended with the object;
+// and a recording of the sink's monitor, each chunk timed as it arrives.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class PulseServer {
+ public:
+  PulseServer();
+  ~PulseServer();
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  // Empty when the server runs; otherwise why it does not (not installed, did not start).
+  const std::string& failure() const { return failure_; }
+  // What a client needs in its environment to reach this server.
+  std::vector<std::string> env() const;
+  pid_t pid() const { return pid_; }
+  // The null sink's state as pactl tells it: RUNNING, IDLE or SUSPENDED.
+  std::string sinkState() const;
+  // Runs a pulseaudio-utils command against this server; its standard output.
+  std::optional<std::string> tool(std::vector<std::string> argv) const;
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  std::string failure_;
+};
+
+// parec on the null sink's monitor, mono 16-bit at 48 kHz, from construction to stop().
+class MonitorRecording {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr double kRate = 48000;
+
+  explicit MonitorRecording(const PulseServer& server);
+  ~MonitorRecording();
+  MonitorRecording(const MonitorRecording&) = delete;
+  MonitorRecording& operator=(const MonitorRecording&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void stop();
+  // After stop().
+  const std::vector<std::int16_t>& samples() const { return samples_; }
+  // When sample `index` reached us: the earliest the chunks that hold it or follow it
+  // closely allow (the monitor pauses while the sink is suspended, so the recording has gaps).
+  Clock::time_point arrivalOf(std::size_t index) const;
+
+ private:
+  struct Chunk {
+    std::size_t end;  // samples received up to and including this chunk
+    Clock::time_point at;
+  };
+  void read();
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<std::int16_t> samples_;
+  std::vector<Chunk> chunks_;
+};
+
+// A square-wave tone found in a recording: samples [start, end) and its frequency.
+struct HeardTone {
+  double start;  // in samples; fractional where one tone gives way to the next
+  double end;
+  double hz;
+  bool afterSilence;  // the first tone of a cue
+};
+// The tones in `samples`, in order, `start` where the recording has it and `end` as far
+// after as what is heard of the tone lasts. A cue's tones follow each other without a gap; a
+// change of tone keeps the wave's phase, so the boundary is placed inside the half period
+// that holds both. A silence under 1 ms inside a cue is a dropout (the stream ran dry): left
+// out of the tone, and counted in `dropouts` when given.
+std::vector<HeardTone> tonesIn(const std::vector<std::int16_t>& samples, int* dropouts = nullptr);
+
+}  // namespace testsupport
