@@ -43,10 +43,25 @@ else
 fi
 
 tab=$(printf '\t')
+# Lines the tab-separated fields up in columns, two spaces apart (what `column -t` does, which
+# a minimal system lacks). Widths count characters, not bytes: UTF-8 continuation bytes are
+# left out.
+table() {
+  LC_ALL=C awk -F "$tab" '
+    function width(s) { gsub(/[\200-\277]/, "", s); return length(s) }
+    { rows[NR] = $0; for (i = 1; i <= NF; i++) if (width($i) > w[i]) w[i] = width($i) }
+    END {
+      for (r = 1; r <= NR; r++) {
+        n = split(rows[r], f, FS); line = ""
+        for (i = 1; i < n; i++) line = line f[i] sprintf("%*s", w[i] - width(f[i]) + 2, "")
+        print line f[n]
+      }
+    }'
+}
 {
   echo "figure${tab}median${tab}min${tab}max${tab}unit${tab}target${tab}reference${tab}ref median${tab}ratio${tab}verdict"
   for b in $benches; do cat "$out/$b.rows"; done
-} | column -t -s "$tab"
+} | table
 
 for b in $benches; do
   if [ ! -s "$out/$b.rows" ]; then failed="$failed $b"; fi

@@ -1,0 +1,108 @@
+// The installed launcher, bin/varmotis, runs the program from any directory whatever the install
+// prefix holds; a prefix CMake cannot install into is refused before anything is installed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/pty_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+struct CommandRun {
+  int status = -1;  // the exit status, -1 when it did not exit
+  std::string output;
+};
+
+// Runs `cmake --install` of this build tree into `prefix`, no shell between, and collects what
+// it says.
+CommandRun installInto(const std::string& prefix) {
+  std::vector<std::string> args = {
+      VARMOTIS_CMAKE_COMMAND, "--install", VARMOTIS_BUILD_DIR, "--prefix", prefix,
+      "--component",          "varmotis"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  CommandRun run;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  return run;
+}
+
+struct Prefix {
+  const char* name;
+  const char* dir;  // below a fresh directory
+};
+void PrintTo(const Prefix& p, std::ostream* os) { *os << p.name; }
+
+class Launcher : public ::testing::TestWithParam<Prefix> {};
+
+TEST_P(Launcher, RunsTheInstalledProgramFromAnotherDirectory) {
+  Sandbox base(/*with_driver=*/false);
+  std::string prefix = base.path() + "/" + GetParam().dir;
+  CommandRun install = installInto(prefix);
+  ASSERT_EQ(install.status, 0) << install.output;
+
+  // Started where there is no driver: only the launcher's change of directory lets it start.
+  PtyProcess program({.cwd = base.path(),
+                      .stdin_kind = PtyOptions::Stdin::kPipe,
+                      .stdin_data = "k1.80 70\no",
+                      .stdout_to_pipe = true,
+                      .controlling_tty = false,
+                      .binary = prefix + "/bin/varmotis"});
+  auto status = program.wait();
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << program.stdoutText() << program.stderrText();
+  EXPECT_EQ(program.stdoutText(), "");
+  EXPECT_EQ(program.stderrText(), "");
+}
+
+// What a shell would take as syntax inside or around a quoted word.
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, Launcher,
+    ::testing::Values(Prefix{"Space", "my programs"}, Prefix{"SingleQuote", "it's"},
+                      Prefix{"QuotesOnly", "'''"}, Prefix{"Newline", "two\nlines"},
+                      Prefix{"Dollar", "$HOME${PATH}$(false)"},
+                      Prefix{"DoubleQuoteAndBacktick", "say \"`false`\""},
+                      Prefix{"SemicolonAndAmpersand", "a;b&&false|c"},
+                      Prefix{"Everything", " '\n$\"`;#*?[a] -x"}),
+    [](const ::testing::TestParamInfo<Prefix>& info) { return std::string(info.param.name); });
+
+TEST(Launcher, APrefixWithABackslashIsRefusedBeforeAnythingIsInstalled) {
+  Sandbox base(/*with_driver=*/false);
+  std::string prefix = base.path() + "/back\\slash";
+  CommandRun install = installInto(prefix);
+  EXPECT_NE(install.status, 0);
+  EXPECT_NE(install.output.find("Cannot install into"), std::string::npos) << install.output;
+  // Nothing was made: not the prefix, nor what CMake would have made of it (back/slash).
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(base.path()), {}),
+            std::vector<fs::path>{});
+}
+
+}  // namespace
