@@ -2,9 +2,10 @@
 // sink at 48 kHz on a private runtime directory, suspending after 1 s idle), its monitor
 // recorded while the real program goes through rounds of the cycle, each cue after a couple
 // of seconds of silence (the stream has rested by then). From the recording: each tone's
-// frequency and length, the music's total, and the latency from the frame the program
-// painted just before a cue (the banner, the refusal's Enter, the weight screen, the weight's
-// Enter) to the cue's onset, as the recording reached us. Then, with the recording stopped (a
+// frequency and length, the music's total, and the latency from the moment the program
+// sounded a cue (the frame painted just before it: the refusal's Enter, the weight screen,
+// the weight's Enter; for the banner's beep the slide's last step and the 200 ms the
+// program waits after it) to the cue's onset, as the recording reached us. Then, with the recording stopped (a
 // recorded monitor keeps the sink awake), the idle CPU of program and server over 10 s at the
 // choice, the sink's state there, and the program's peak memory.
 
