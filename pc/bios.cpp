@@ -9,8 +9,8 @@ namespace {
 void writeCharAndAttribute(Video& video, const REGS& r) {
   // Only page 0 exists; the cells run on from the cursor and never scroll.
   if (r.h.bh != 0) return;
-  int pos = (video.cursorY - 1) * kColumns + (video.cursorX - 1);
-  for (unsigned n = 0; n < r.x.cx && pos < kColumns * kRows; ++n, ++pos) {
+  int pos = cellIndex(video.cursorX, video.cursorY);
+  for (unsigned n = 0; n < r.x.cx && pos < kCellCount; ++n, ++pos) {
     video.cells[pos] = Cell{r.h.al, r.h.bl};
   }
 }

@@ -8,9 +8,9 @@ namespace {
 
 constexpr std::uint8_t kCtrlD = 0x04;
 constexpr std::uint8_t kBackspace = 0x08;
-constexpr int kLastCell = kColumns * kRows - 1;
+constexpr int kLastCell = kCellCount - 1;
 
-int cellOfCursor(const Video& video) { return (video.cursorY - 1) * kColumns + video.cursorX - 1; }
+int cellOfCursor(const Video& video) { return cellIndex(video.cursorX, video.cursorY); }
 
 void moveTo(int cell, Video& video) {
   video.cursorX = cell % kColumns + 1;

@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "pc/command.hpp"
 
@@ -26,15 +29,95 @@ std::unique_ptr<Machine>& slot() {
 // terminal could end up read as standard input: park /dev/null there instead.
 bool keepStandardDescriptor(int fd) {
   if (::fcntl(fd, F_GETFD) != -1) return true;
-  int null_fd = ::open("/dev/null", O_RDWR);
-  if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
+  int nullFd = ::open("/dev/null", O_RDWR);
+  if (nullFd >= 0 && nullFd != fd) ::close(nullFd);
   return false;
 }
 
-// How long poll may sleep to wake at `until`: to the nanosecond, since a delay
-// rounded up to whole milliseconds would end late by up to one.
+// True when standard input was closed at the start.
+bool parkClosedStandardDescriptors(const MachineOptions& options) {
+  if (!options.terminal) return false;
+  bool stdinOpen = keepStandardDescriptor(0);
+  keepStandardDescriptor(1);
+  keepStandardDescriptor(2);
+  return !stdinOpen;
+}
+
+// For a machine booted without the program's notices.
+const std::string kPlainTooSmallWordings[] = {"Needs 80x24, not %s.", "80x24"};
+const std::string kPlainNotUtf8Wordings[] = {"Needs a UTF-8 terminal.", "UTF-8"};
+constexpr NoticeWordings kPlainTooSmall{kPlainTooSmallWordings};
+constexpr NoticeWordings kPlainNotUtf8{kPlainNotUtf8Wordings};
+
+// The threads the sound system starts take their stack size from `ulimit -s` unless
+// told otherwise: a tiny limit would overflow them at once.
+constexpr std::size_t kThreadStack = 256 * 1024;
+
+void keepThreadStacksUsable() {
+  pthread_attr_t attr;
+  if (::pthread_getattr_default_np(&attr) != 0) return;
+  std::size_t size = 0;
+  if (::pthread_attr_getstacksize(&attr, &size) == 0 && size < kThreadStack) {
+    ::pthread_attr_setstacksize(&attr, kThreadStack);
+    ::pthread_setattr_default_np(&attr);
+  }
+  ::pthread_attr_destroy(&attr);
+}
+
+// What the terminal can do, from its terminfo entry.
+TerminalCaps readTerminalCaps() {
+  return capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
+                          std::getenv("TMUX") != nullptr);
+}
+
+// The terminfo library reads an entry with large buffers on the stack, so the reading
+// runs on a thread whose stack does not depend on `ulimit -s`; on our own stack when no
+// thread can be had.
+TerminalCaps terminalCaps() {
+  keepThreadStacksUsable();
+  TerminalCaps caps;
+  pthread_attr_t attr;
+  pthread_t reader;
+  bool started = ::pthread_attr_init(&attr) == 0;
+  if (started) {
+    ::pthread_attr_setstacksize(&attr, kThreadStack);
+    started = ::pthread_create(
+                  &reader, &attr,
+                  [](void* out) -> void* {
+                    *static_cast<TerminalCaps*>(out) = readTerminalCaps();
+                    return nullptr;
+                  },
+                  &caps) == 0;
+    ::pthread_attr_destroy(&attr);
+  }
+  if (started) {
+    ::pthread_join(reader, nullptr);
+  } else {
+    caps = readTerminalCaps();
+  }
+  return caps;
+}
+
+// The sound system needs descriptors of its own (and fails hard without them): with
+// fewer than this many to spare at the start, the PC runs without sound.
+constexpr int kSoundDescriptors = 8;
+
+bool descriptorsToSpare(int wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  int spare = 0;
+  for (int fd = 0; fd < static_cast<int>(limit.rlim_cur) && spare < wanted; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) ++spare;
+  }
+  return spare >= wanted;
+}
+
+// The kernel wakes a sleeper a fraction of a millisecond late; over seven slide steps
+// that adds up. A delay sleeps to this much before its end and spins the rest.
 constexpr std::chrono::microseconds kWakeEarly{500};
 
+// How long ppoll may sleep to wake at `until`: to the nanosecond, since a delay
+// rounded up to whole milliseconds would end late by up to one.
 timespec pollTimeout(Clock::time_point now, Clock::time_point until) {
   auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
   if (left < std::chrono::nanoseconds::zero()) left = {};
@@ -42,10 +125,11 @@ timespec pollTimeout(Clock::time_point now, Clock::time_point until) {
   return {static_cast<time_t>(left.count() / 1'000'000'000),
           static_cast<long>(left.count() % 1'000'000'000)};
 }
+
 }  // namespace
 
-Machine& Machine::get() {
-  if (!slot()) slot() = std::make_unique<Machine>(MachineOptions{});
+Machine& Machine::get(const MachineOptions& options) {
+  if (!slot()) slot() = std::make_unique<Machine>(options);
   return *slot();
 }
 
@@ -57,214 +141,215 @@ Machine& Machine::boot(const MachineOptions& options) {
 
 Machine::Machine(const MachineOptions& options)
     : options_(options),
-      painter_(capsFromTerminfo(std::getenv("TERM"), std::getenv("COLORTERM"),
-                                std::getenv("TMUX") != nullptr)),
+      painter_(terminalCaps()),
       stdin_([this](std::string& append) { return refill(append); }),
-      stdin_fd_(options.stdinFd) {
+      stdinClosed_(parkClosedStandardDescriptors(options)),
+      session_(options.terminal),
+      stdinFd_(stdinClosed_ && options.stdinFd == 0 ? -1 : options.stdinFd) {
   // Wake from a delay when it ends, not up to the kernel's default slack later:
   // seven slide steps must not drift.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  if (options.terminal) {
-    bool stdin_open = keepStandardDescriptor(0);
-    keepStandardDescriptor(1);
-    keepStandardDescriptor(2);
-    if (stdin_fd_ == 0 && !stdin_open) stdin_fd_ = -1;
+  if (options_.audio == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
+    options_.audio = Speaker::Output::kNone;
   }
 }
 
 Machine::~Machine() {
-  if (term_ && term_->active()) {
-    paint();
-    term_->restore();
-    SignalEvents::armCrashRestore(-1, term_->saved());
-  }
+  paint();
+  session_.end();
 }
 
 Clock::time_point Machine::now() const {
-  if (options_.virtualClock) return virtual_now_;
-  return Clock::now() - stopped_total_;
+  if (options_.virtualClock) return virtualNow_;
+  return Clock::now() - stoppedTotal_;
 }
 
-Video& Machine::screen() {
-  if (!session_started_) startSession();
-  return video_;
-}
-
-void Machine::startSession() {
-  session_started_ = true;
+void Machine::begin() {
+  if (begun_) return;
+  begun_ = true;
   // The sound device opens now, in the background: after the driver has run, so
   // that the stream's quiet start-up never overlaps the driver's own output.
   speaker_.emplace(options_.audio);
-  if (!options_.terminal) return;
-  if (auto tty = Terminal::open()) term_.emplace(std::move(*tty));
-  if (!term_) return;
-  signals_.emplace();
-  term_->setup();
-  SignalEvents::armCrashRestore(term_->fd(), term_->saved());
-  checkSize();
-}
-
-void Machine::send(const std::string& bytes) {
-  if (bytes.empty() || tty_gone_ || !term_ || !term_->active()) return;
-  if (!term_->write(bytes)) tty_gone_ = true;
+  session_.start();
+  if (session_.awaitsReport()) decoder_.expectCursorReport();
+  showView();
 }
 
 void Machine::paint() {
-  if (!term_ || !term_->active() || too_small_ || tty_gone_) return;
+  if (session_.view() != TerminalSession::View::kScreen) return;
   out_.clear();
-  painter_.paint(video_, visible_rows_, out_);
-  send(out_);
+  painter_.paint(video_, session_.visibleRows(), out_);
+  session_.send(out_);
 }
 
-void Machine::checkSize() {
-  TerminalSize size = term_->size();
-  too_small_ = size.columns < kColumns || size.rows < kRows - 1;
-  visible_rows_ = size.rows >= kRows ? kRows : kRows - 1;
-  painter_.setColumns(size.columns);
-  out_.clear();
-  if (too_small_) {
-    painter_.paintNotice(size.columns, size.rows, out_);
-    send(out_);
-  } else {
-    painter_.invalidate();  // the next wait repaints everything
+// After a change of size or a set-up: the whole screen, or a notice in its place.
+void Machine::showView() {
+  if (session_.view() != TerminalSession::View::kNothing) {
+    painter_.setColumns(session_.size().columns);
   }
+  out_.clear();
+  switch (session_.view()) {
+    case TerminalSession::View::kScreen:
+      painter_.invalidate();  // the next paint sends everything
+      return;
+    case TerminalSession::View::kTooSmall:
+      paintNotice(options_.notices.tooSmall, kPlainTooSmall);
+      break;
+    case TerminalSession::View::kNotUtf8:
+      paintNotice(options_.notices.notUtf8, kPlainNotUtf8);
+      break;
+    case TerminalSession::View::kNothing:
+      return;
+  }
+  session_.send(out_);
 }
 
-void Machine::pump(std::optional<Clock::time_point> deadline, bool want_stdin) {
-  paint();
-  pollfd fds[3];
+void Machine::paintNotice(NoticeWordings wordings, NoticeWordings fallback) {
+  TerminalSize size = session_.size();
+  std::string sizeText = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+  std::vector<std::string> lines;
+  for (const std::string& wording : wordings.empty() ? fallback : wordings) {
+    std::string line = wording;
+    if (auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, sizeText);
+    lines.push_back(std::move(line));
+  }
+  painter_.paintNotice(size.columns, size.rows, lines, out_);
+}
+
+void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin) {
+  pollfd fds[2];
   nfds_t n = 0;
-  int tty_at = -1, signal_at = -1, stdin_at = -1;
-  if (term_ && term_->active() && !tty_gone_) {
-    fds[n] = {term_->fd(), POLLIN, 0};
-    tty_at = static_cast<int>(n++);
+  int ttyAt = -1, stdinAt = -1;
+  if (!waitBroken_ && session_.inputFd() >= 0) {
+    fds[n] = {session_.inputFd(), POLLIN, 0};
+    ttyAt = static_cast<int>(n++);
   }
-  if (signals_ && signals_->fd() >= 0) {
-    fds[n] = {signals_->fd(), POLLIN, 0};
-    signal_at = static_cast<int>(n++);
-  }
-  if (want_stdin && stdin_fd_ >= 0) {
-    fds[n] = {stdin_fd_, POLLIN, 0};
-    stdin_at = static_cast<int>(n++);
+  if (!waitBroken_ && wantStdin && stdinFd_ >= 0) {
+    fds[n] = {stdinFd_, POLLIN, 0};
+    stdinAt = static_cast<int>(n++);
   }
   Clock::time_point t = now();
   std::optional<Clock::time_point> wake = deadline;
-  // The kernel wakes a sleeper a fraction of a millisecond late; over seven slide
-  // steps that adds up. Sleep to just before a deadline and spin the rest.
   if (deadline) wake = *deadline - t > kWakeEarly ? *deadline - kWakeEarly : t;
-  if (decoder_.pending() && (!wake || escape_deadline_ < *wake)) wake = escape_deadline_;
+  auto wakeBy = [&wake](Clock::time_point at) {
+    if (!wake || at < *wake) wake = at;
+  };
+  if (decoder_.pending()) wakeBy(escapeDeadline_);
+  if (session_.awaitsReport()) wakeBy(session_.reportDue() - stoppedTotal_);
   if (options_.virtualClock) wake = t;
   timespec timeout{};
   if (wake) timeout = pollTimeout(t, *wake);
-  int ready = ::ppoll(fds, n, wake ? &timeout : nullptr, nullptr);
-  if (ready < 0) return;  // EINTR: the signal pipe tells the rest
-  if (options_.virtualClock && ready == 0 && deadline && *deadline > virtual_now_) {
-    virtual_now_ = *deadline;
+  int ready = ::ppoll(fds, n, wake ? &timeout : nullptr, session_.waitMask());
+  if (ready < 0 && errno != EINTR && errno != EAGAIN) {
+    // A wait that cannot work (a descriptor limit lowered under us): no key or
+    // line can come any more, and from now on waits only sleep.
+    waitBroken_ = true;
   }
-  if (signal_at >= 0 && fds[signal_at].revents) handleSignals();
-  if (tty_at >= 0 && fds[tty_at].revents) readTerminal();
-  if (decoder_.pending() && now() >= escape_deadline_) decoder_.expire(keys_);
-  if (stdin_at >= 0 && fds[stdin_at].revents) stdin_ready_ = true;
+  if (options_.virtualClock && ready == 0 && deadline && *deadline > virtualNow_) {
+    virtualNow_ = *deadline;
+  }
+  handleSignals();
+  if (ready > 0 && ttyAt >= 0 && fds[ttyAt].revents) readTerminal();
+  if (decoder_.pending() && now() >= escapeDeadline_) decoder_.expire(keys_);
+  if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) {
+    session_.reportOverdue();  // UTF-8 is assumed
+    decoder_.stopExpectingCursorReport();
+  }
+  if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReady_ = true;
 }
 
 void Machine::readTerminal() {
   std::uint8_t buf[256];
-  ssize_t n = ::read(term_->fd(), buf, sizeof buf);
+  ssize_t n = ::read(session_.inputFd(), buf, sizeof buf);
   if (n > 0) {
     decoder_.feed(std::span<const std::uint8_t>(buf, static_cast<size_t>(n)), keys_);
-    if (decoder_.pending()) escape_deadline_ = now() + kEscapeTimeout;
+    if (decoder_.pending()) escapeDeadline_ = now() + kEscapeTimeout;
+    if (auto report = decoder_.takeCursorReport()) {
+      session_.cursorReport(report->row, report->column);
+      showView();
+      paint();
+    }
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    tty_gone_ = true;  // hung up: no key can come any more
+    session_.hungUp();  // no key can come any more
   }
 }
 
 void Machine::handleSignals() {
-  while (auto sig = signals_->next()) {
+  while (auto sig = session_.nextSignal()) {
     switch (*sig) {
       case SIGWINCH:
-        if (term_ && term_->active()) checkSize();
+        session_.readSize();
+        showView();
+        paint();
         break;
       case SIGTSTP:
         suspend();
         break;
       case SIGCONT:
-        // Our own stop has already set everything up again.
-        if (!std::exchange(just_resumed_, false)) resumed();
+        // Stopped and continued by someone else: the shell may have changed the modes.
+        session_.reapply();
+        showView();
+        paint();
         break;
       default:
         dieBy(*sig);
     }
   }
-  just_resumed_ = false;
 }
 
 void Machine::suspend() {
   if (speaker_) speaker_->suspend();
-  if (term_) {
-    paint();
-    term_->restore();
-    SignalEvents::armCrashRestore(-1, term_->saved());
-  }
-  stopped_at_ = Clock::now();
-  SignalEvents::stopHere();
-  // Continued, or never stopped: an orphaned process group ignores the stop.
-  resumed();
-  just_resumed_ = true;
-}
-
-void Machine::resumed() {
-  if (stopped_at_) {
-    stopped_total_ += Clock::now() - *stopped_at_;
-    stopped_at_.reset();
-  }
-  if (term_ && !tty_gone_) {
-    term_->setup();
-    SignalEvents::armCrashRestore(term_->fd(), term_->saved());
-    checkSize();
-  }
+  paint();
+  Clock::time_point stoppedAt = Clock::now();
+  session_.stopHere();
+  stoppedTotal_ += Clock::now() - stoppedAt;
+  showView();
+  paint();
   if (speaker_) speaker_->resume();
 }
 
 void Machine::dieBy(int sig) {
-  if (term_) term_->restore();
+  session_.end();
   SignalEvents::dieBy(sig);
 }
 
 void Machine::delay(Clock::duration d) {
-  screen();
+  begin();
   Clock::time_point deadline = now() + d;
-  while (now() < deadline) pump(deadline, false);
+  paint();
+  while (now() < deadline) waitOnce(deadline, false);
 }
 
 int Machine::getKey() {
-  screen();
-  if (!term_) {
+  begin();
+  if (!session_.hasTerminal()) {
     // Without a terminal the keys come from standard input, byte by byte.
     if (!keys_.empty()) return keys_.pop();
     return stdin_.get();
   }
+  // Keys already typed are taken without painting in between, as the PC would.
   while (keys_.empty()) {
-    if (tty_gone_) return -1;
-    pump(std::nullopt, false);
+    if (session_.inputFd() < 0 || waitBroken_) return -1;
+    paint();
+    waitOnce(std::nullopt, false);
   }
   return keys_.pop();
 }
 
 bool Machine::refill(std::string& append) {
-  if (!line_input_) {
-    screen();
-    line_input_ = term_.has_value() && stdin_fd_ >= 0 && ::isatty(stdin_fd_);
+  if (!lineInput_) {
+    begin();
+    lineInput_ = session_.hasTerminal() && stdinFd_ >= 0 && ::isatty(stdinFd_);
   }
-  return *line_input_ ? refillLine(append) : refillStream(append);
+  return *lineInput_ ? refillLine(append) : refillStream(append);
 }
 
 bool Machine::refillLine(std::string& append) {
-  Video& v = screen();
-  editor_.start(v);
+  editor_.start(video_);
   for (;;) {
     int key = getKey();
     if (key < 0) return false;
-    LineEditor::Step step = editor_.feed(static_cast<std::uint8_t>(key), v);
+    LineEditor::Step step = editor_.feed(static_cast<std::uint8_t>(key), video_);
     if (editor_.takeBell()) painter_.bell();
     if (step == LineEditor::Step::kLine) {
       append += editor_.takeLine();
@@ -275,15 +360,17 @@ bool Machine::refillLine(std::string& append) {
 }
 
 bool Machine::refillStream(std::string& append) {
-  if (stdin_fd_ < 0) return false;
+  if (stdinFd_ < 0) return false;
   for (;;) {
-    if (!stdin_ready_) {
-      pump(std::nullopt, true);
+    if (!stdinReady_) {
+      if (waitBroken_) return false;
+      paint();
+      waitOnce(std::nullopt, true);
       continue;
     }
-    stdin_ready_ = false;
+    stdinReady_ = false;
     char buf[4096];
-    ssize_t n = ::read(stdin_fd_, buf, sizeof buf);
+    ssize_t n = ::read(stdinFd_, buf, sizeof buf);
     if (n > 0) {
       append.append(buf, static_cast<size_t>(n));
       return true;
@@ -294,23 +381,20 @@ bool Machine::refillStream(std::string& append) {
 }
 
 void Machine::sound(unsigned hz) {
-  screen();
+  begin();
   if (speaker_->sound(hz, now())) painter_.bell();
 }
 
 void Machine::nosound() {
-  screen();
+  begin();
   speaker_->nosound(now());
 }
 
 int Machine::run(const char* program) {
-  bool was_active = term_ && term_->active();
-  if (was_active) term_->restore();
-  int status = runProgram(program);
-  if (was_active) {
-    term_->setup();
-    checkSize();
-  }
+  session_.pause();
+  int status = runProgram(program, session_.startMask());
+  session_.resume();
+  showView();
   return status;
 }
 

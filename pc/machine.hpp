@@ -1,22 +1,24 @@
 #pragma once
-// The emulated PC: one object that owns the screen, the terminal, the keyboard,
-// standard input, the timer and the speaker. The console services forward onto it.
+// The emulated PC: one object that owns the screen, the keyboard, standard input, the
+// timer and the speaker, and the terminal session they are shown and typed on. The
+// console services call onto it.
 //
-// Every wait (a delay, a key, a line, a stream read) goes through one loop that
-// first paints what changed, then sleeps in poll() on the terminal, the signal
-// pipe and, when asked, standard input.
+// Every wait (a delay, a key, a line, a stream read) first paints what changed, once,
+// then goes round one loop that sleeps in ppoll() on the terminal and, when asked,
+// standard input, with the caught signals let through. A delay sleeps to just before
+// its end and spins the rest, without painting again.
 
-#include <chrono>
 #include <optional>
 #include <string>
 
+#include "pc/clock.hpp"
 #include "pc/input_buffer.hpp"
 #include "pc/keys.hpp"
 #include "pc/line_editor.hpp"
+#include "pc/notice.hpp"
 #include "pc/painter.hpp"
-#include "pc/signals.hpp"
 #include "pc/speaker.hpp"
-#include "pc/terminal.hpp"
+#include "pc/terminal_session.hpp"
 #include "pc/video.hpp"
 
 namespace pc {
@@ -26,11 +28,13 @@ struct MachineOptions {
   int stdinFd = 0;       // -1: no standard input at all
   Speaker::Output audio = Speaker::Output::kDevice;
   bool virtualClock = false;  // waits end at once and move the clock on (in-memory tests)
+  Notices notices{};          // shown in place of the screen; none: a blank terminal
 };
 
 class Machine {
  public:
-  static Machine& get();  // the one machine, booted with the defaults on first use
+  // The one machine, booted with `options` on first use.
+  static Machine& get(const MachineOptions& options = {});
   static Machine& boot(const MachineOptions& options);  // a fresh one in its place
 
   explicit Machine(const MachineOptions& options);
@@ -38,7 +42,8 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  Video& screen();  // the first use sets the terminal up
+  // Video memory: writing it shows nothing until the next wait paints it.
+  Video& video() { return video_; }
   const Video& video() const { return video_; }
   void delay(Clock::duration d);
   int getKey();  // next PC key code; -1 once no key can come any more
@@ -51,21 +56,23 @@ class Machine {
   // tone goes on where it was.
   Clock::time_point now() const;
   TypeAhead& typeAhead() { return keys_; }
+  // The speaker, opened by the first use of a device if not yet.
   const Speaker& speaker() {
-    screen();
+    begin();
     return *speaker_;
   }
 
  private:
-  void startSession();
-  void pump(std::optional<Clock::time_point> deadline, bool want_stdin);
+  // The program's first use of the devices: the terminal session starts, the speaker
+  // opens. Each public call that reaches a device begins with it.
+  void begin();
+  void waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin);
   void paint();
-  void send(const std::string& bytes);
-  void checkSize();
+  void showView();
+  void paintNotice(NoticeWordings wordings, NoticeWordings fallback);
   void readTerminal();
   void handleSignals();
   void suspend();
-  void resumed();
   [[noreturn]] void dieBy(int sig);
   bool refill(std::string& append);
   bool refillLine(std::string& append);
@@ -78,22 +85,18 @@ class Machine {
   KeyDecoder decoder_;
   LineEditor editor_;
   InputBuffer stdin_;
-  std::optional<Speaker> speaker_;  // from the first use of the screen on
-  std::optional<Terminal> term_;
-  std::optional<SignalEvents> signals_;
+  bool stdinClosed_;                // the process started with no standard input
+  TerminalSession session_;         // opened at once: its modes as found at the start
+  std::optional<Speaker> speaker_;  // from the program's first use of the devices on
   std::string out_;
-  bool session_started_ = false;
-  bool tty_gone_ = false;
-  bool too_small_ = false;
-  bool stdin_ready_ = false;
-  bool just_resumed_ = false;
-  int visible_rows_ = kRows;
-  int stdin_fd_ = 0;
-  std::optional<bool> line_input_;  // standard input is the terminal: typed lines
-  Clock::time_point escape_deadline_{};
-  Clock::time_point virtual_now_{};
-  Clock::duration stopped_total_{};
-  std::optional<Clock::time_point> stopped_at_;
+  bool begun_ = false;
+  bool waitBroken_ = false;  // ppoll cannot work: input has ended, delays only sleep
+  bool stdinReady_ = false;
+  int stdinFd_ = 0;
+  std::optional<bool> lineInput_;  // standard input is the terminal: typed lines
+  Clock::time_point escapeDeadline_{};
+  Clock::time_point virtualNow_{};
+  Clock::duration stoppedTotal_{};
 };
 
 }  // namespace pc

@@ -1,11 +1,11 @@
 #include "pc/signals.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
+#include <atomic>
 #include <cstdlib>
 
 #include "pc/terminal.hpp"
@@ -14,86 +14,175 @@ namespace pc {
 
 namespace {
 
-constexpr std::array kEventSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals raised by the faulting instruction itself: returning from their handler would
+// only fault again, so the handler restores and dies on the spot.
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+// Signals that do not end the process and that the loop still acts on.
+constexpr std::array kOtherEvents = {SIGTSTP, SIGCONT, SIGWINCH};
 
-// Reached from signal handlers only; see the header.
-int g_write_fd = -1;
-struct CrashRestore {
-  volatile sig_atomic_t armed = 0;
-  int fd = -1;
-  termios saved{};
-} g_crash;
-struct sigaction g_old_event[kEventSignals.size()];
-struct sigaction g_old_crash[kCrashSignals.size()];
-
-void onEvent(int sig) {
-  int saved_errno = errno;
-  unsigned char byte = static_cast<unsigned char>(sig);
-  if (g_write_fd >= 0) [[maybe_unused]]
-    auto n = ::write(g_write_fd, &byte, 1);
-  errno = saved_errno;
+bool isCrash(int sig) {
+  for (int s : kCrashSignals)
+    if (s == sig) return true;
+  return false;
 }
 
+bool isOtherEvent(int sig) {
+  for (int s : kOtherEvents)
+    if (s == sig) return true;
+  return false;
+}
+
+// The signals whose default action ends the process (with or without a core); the
+// real-time ones from SIGRTMIN on, the few below it being the C library's own.
+bool endsByDefault(int sig) {
+  switch (sig) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGUSR1:
+    case SIGSEGV:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+    case SIGSTKFLT:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGIO:
+    case SIGPWR:
+    case SIGSYS:
+      return true;
+    default:
+      return sig >= SIGRTMIN && sig <= SIGRTMAX;
+  }
+}
+
+// Reached from signal handlers only; see the header.
+std::array<std::atomic<bool>, NSIG> caughtSignals{};
+static_assert(std::atomic<bool>::is_always_lock_free);
+struct CrashRestore {
+  std::atomic<bool> armed{false};
+  int fd = -1;
+  termios saved{};
+} crashRestore;
+std::array<struct sigaction, NSIG> oldActions{};
+std::array<bool, NSIG> installedSignals{};
+
+void onEvent(int sig) { caughtSignals[sig].store(true); }
+
 void onCrash(int sig) {
-  if (g_crash.armed) {
-    g_crash.armed = 0;
-    [[maybe_unused]] auto n = ::write(g_crash.fd, kTerminalRestore.data(), kTerminalRestore.size());
-    ::tcsetattr(g_crash.fd, TCSANOW, &g_crash.saved);
+  if (crashRestore.armed.exchange(false)) {
+    // The descriptor does not block: a terminal that stopped reading cannot hold us here.
+    [[maybe_unused]] auto n =
+        ::write(crashRestore.fd, kTerminalRestore.data(), kTerminalRestore.size());
+    ::tcsetattr(crashRestore.fd, TCSANOW, &crashRestore.saved);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
 
-void install(int sig, void (*handler)(int), struct sigaction* old) {
-  ::sigaction(sig, nullptr, old);
+bool install(int sig, void (*handler)(int)) {
+  struct sigaction old {};
+  if (::sigaction(sig, nullptr, &old) != 0) return false;
   // A signal ignored from the start stays ignored: nohup, or a background job of a
   // shell without job control.
-  if (old->sa_handler == SIG_IGN && sig != SIGCONT && sig != SIGWINCH && sig != SIGTSTP) return;
+  if (old.sa_handler == SIG_IGN && !isOtherEvent(sig)) return false;
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(sig, &sa, nullptr);
+  sa.sa_flags = SA_RESTART | (handler == onCrash ? SA_ONSTACK : 0);
+  if (::sigaction(sig, &sa, nullptr) != 0) return false;
+  oldActions[sig] = old;
+  installedSignals[sig] = true;
+  return true;
 }
+
+constexpr std::size_t kAltStackSize = 64 * 1024;
 
 }  // namespace
 
+AltSignalStack::AltSignalStack() {
+  std::size_t size = kAltStackSize;
+  void* base =
+      ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (base == MAP_FAILED) return;
+  stack_t st{};
+  st.ss_sp = base;
+  st.ss_size = size;
+  if (::sigaltstack(&st, nullptr) != 0) {
+    ::munmap(base, size);
+    return;
+  }
+  base_ = base;
+  size_ = size;
+  installed_ = true;
+}
+
+AltSignalStack::~AltSignalStack() {
+  if (!installed_) return;
+  stack_t st{};
+  st.ss_flags = SS_DISABLE;
+  ::sigaltstack(&st, nullptr);
+  ::munmap(base_, size_);
+}
+
 SignalEvents::SignalEvents() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  read_fd_ = fds[0];
-  g_write_fd = fds[1];
-  for (size_t i = 0; i < kEventSignals.size(); ++i)
-    install(kEventSignals[i], onEvent, &g_old_event[i]);
-  for (size_t i = 0; i < kCrashSignals.size(); ++i)
-    install(kCrashSignals[i], onCrash, &g_old_crash[i]);
+  sigset_t events;
+  sigemptyset(&events);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    caughtSignals[sig].store(false);
+    installedSignals[sig] = false;
+    if (isCrash(sig)) {
+      install(sig, onCrash);
+    } else if ((endsByDefault(sig) || isOtherEvent(sig)) && install(sig, onEvent)) {
+      sigaddset(&events, sig);
+    }
+  }
+  ::pthread_sigmask(SIG_BLOCK, &events, &startMask_);
+  waitMask_ = startMask_;
 }
 
 SignalEvents::~SignalEvents() {
-  if (read_fd_ < 0) return;
-  for (size_t i = 0; i < kEventSignals.size(); ++i)
-    ::sigaction(kEventSignals[i], &g_old_event[i], nullptr);
-  for (size_t i = 0; i < kCrashSignals.size(); ++i)
-    ::sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
-  g_crash.armed = 0;
-  ::close(g_write_fd);
-  g_write_fd = -1;
-  ::close(read_fd_);
+  crashRestore.armed.store(false);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (installedSignals[sig]) ::sigaction(sig, &oldActions[sig], nullptr);
+    installedSignals[sig] = false;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &startMask_, nullptr);
 }
 
 std::optional<int> SignalEvents::next() {
-  unsigned char byte;
-  if (read_fd_ >= 0 && ::read(read_fd_, &byte, 1) == 1) return byte;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!isOtherEvent(sig) && caughtSignals[sig].exchange(false)) return sig;
+  }
+  for (int sig : kOtherEvents) {
+    if (caughtSignals[sig].exchange(false)) return sig;
+  }
   return std::nullopt;
 }
 
-void SignalEvents::armCrashRestore(int tty_fd, const termios& saved) {
-  g_crash.armed = 0;
-  if (tty_fd < 0) return;
-  g_crash.fd = tty_fd;
-  g_crash.saved = saved;
-  g_crash.armed = 1;
+bool SignalEvents::endPending() const {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!isOtherEvent(sig) && caughtSignals[sig].load()) return true;
+  }
+  return false;
+}
+
+void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved) {
+  crashRestore.armed.store(false);
+  crashRestore.fd = ttyFd;
+  crashRestore.saved = saved;
+}
+
+void SignalEvents::armCrashRestore(bool armed) {
+  crashRestore.armed.store(armed && crashRestore.fd >= 0);
 }
 
 void SignalEvents::dieBy(int sig) {
@@ -101,7 +190,7 @@ void SignalEvents::dieBy(int sig) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(sig);
   std::_Exit(128 + sig);  // a signal whose default is to continue cannot end us
 }
@@ -110,8 +199,17 @@ void SignalEvents::stopHere() {
   struct sigaction mine {};
   ::sigaction(SIGTSTP, nullptr, &mine);
   ::signal(SIGTSTP, SIG_DFL);
+  // Let the stop and the continue through: the SIGCONT handler then runs before
+  // raise() returns, and its note is dropped below.
+  sigset_t both, before;
+  sigemptyset(&both);
+  sigaddset(&both, SIGTSTP);
+  sigaddset(&both, SIGCONT);
+  ::pthread_sigmask(SIG_UNBLOCK, &both, &before);
   ::raise(SIGTSTP);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::sigaction(SIGTSTP, &mine, nullptr);
+  caughtSignals[SIGCONT].store(false);
 }
 
 }  // namespace pc

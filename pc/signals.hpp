@@ -1,40 +1,73 @@
 #pragma once
 // Signals, turned into events that the machine's wait loop handles.
 //
-// Handlers only write the signal number into a self-pipe; the wait loop does the
-// work (restore, stop, repaint). Crash signals cannot wait for the loop: their
-// handler puts the terminal back itself, from a record armed in advance, then dies
-// with the same signal. The handlers' few words of state are the only state
-// outside the machine, since a handler can reach nothing else.
+// The signals the loop acts on are blocked in the thread that catches them (and so in
+// every thread started after it) and let through only while the loop waits in ppoll():
+// a handler just notes the signal, and the wait it interrupts does the work (restore,
+// stop, repaint). No descriptor is needed, so this works with none to spare.
+// Crash signals cannot wait for the loop: their handler, on an alternate stack, puts
+// the terminal back itself from a record armed in advance, then dies by the same
+// signal. The handlers' few words of state are the only state outside the machine,
+// since a handler can reach nothing else.
 
+#include <signal.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <optional>
 
 namespace pc {
 
+// An alternate signal stack for the calling thread, so that a crash handler still runs
+// when the thread's own stack has overflowed. Construct one first thing in every thread
+// that runs the program's code; it is removed again on destruction.
+class AltSignalStack {
+ public:
+  AltSignalStack();
+  ~AltSignalStack();
+  AltSignalStack(const AltSignalStack&) = delete;
+  AltSignalStack& operator=(const AltSignalStack&) = delete;
+
+ private:
+  void* base_ = nullptr;
+  std::size_t size_ = 0;
+  bool installed_ = false;
+};
+
 class SignalEvents {
  public:
-  // Catches SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH and the
-  // crash signals; the old dispositions come back on destruction.
+  // Catches every signal whose default action ends the process, and SIGTSTP, SIGCONT
+  // and SIGWINCH; a signal ignored from the start stays ignored. Everything comes back
+  // as it was on destruction.
   SignalEvents();
   ~SignalEvents();
   SignalEvents(const SignalEvents&) = delete;
   SignalEvents& operator=(const SignalEvents&) = delete;
 
-  int fd() const { return read_fd_; }  // readable while a signal waits
-  std::optional<int> next();           // the next caught signal, without blocking
+  // The signal mask for ppoll(): the caught signals let through.
+  const sigset_t* waitMask() const { return &waitMask_; }
+  // The mask the process had before: what a program it starts should run with.
+  const sigset_t& startMask() const { return startMask_; }
+  // The next caught signal, those that end the process first.
+  std::optional<int> next();
+  // A caught signal that ends the process is waiting.
+  bool endPending() const;
 
-  // What a crash handler writes to the terminal before dying; disarmed with -1.
-  static void armCrashRestore(int tty_fd, const termios& saved);
+  // What a crash handler puts back before dying: the terminal on `ttyFd` gets the
+  // restore sequences and `saved`. Recorded once; armed while the terminal is set up.
+  static void recordCrashRestore(int ttyFd, const termios& saved);
+  static void armCrashRestore(bool armed);
 
   // Ends the process by `sig` with its default action, as a shell expects.
   [[noreturn]] static void dieBy(int sig);
-  // Stops the process as Ctrl-Z does by default; returns once it is continued.
-  static void stopHere();
+  // Stops the process as Ctrl-Z does by default; returns once it is continued. The
+  // SIGCONT of that continue is taken here, not left as an event.
+  void stopHere();
 
  private:
-  int read_fd_ = -1;
+  AltSignalStack altStack_;
+  sigset_t startMask_{};
+  sigset_t waitMask_{};
 };
 
 }  // namespace pc

@@ -1,29 +1,35 @@
 #include "pc/terminal.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "pc/signals.hpp"
+
 namespace pc {
 
 std::optional<Terminal> Terminal::open() {
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking: a terminal that stops reading must never hold the program. The
+  // descriptor is our own, so the flag reaches no other process.
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  if (!::isatty(fd)) {
+  termios saved{};
+  if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) {
     ::close(fd);
     return std::nullopt;
   }
-  return Terminal(fd);
+  return Terminal(fd, saved);
 }
 
 Terminal::Terminal(Terminal&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
-      saved_valid_(other.saved_valid_),
       active_(std::exchange(other.active_, false)),
-      saved_(other.saved_) {}
+      saved_(other.saved_),
+      signals_(other.signals_) {}
 
 Terminal::~Terminal() {
   if (fd_ < 0) return;
@@ -32,10 +38,6 @@ Terminal::~Terminal() {
 }
 
 void Terminal::setup() {
-  if (!saved_valid_) {
-    if (::tcgetattr(fd_, &saved_) != 0) return;
-    saved_valid_ = true;
-  }
   termios raw = saved_;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~OPOST;
@@ -51,22 +53,42 @@ void Terminal::setup() {
 void Terminal::restore() {
   if (!active_) return;
   active_ = false;
-  write(kTerminalRestore);
-  // Drop what was typed and not read, so stray keys do not reach the shell.
-  ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+  if (!writeNow(kTerminalRestore)) {
+    ::tcflush(fd_, TCOFLUSH);  // what it has not read is dropped: the restore goes first
+    writeNow(kTerminalRestore);
+  }
+  // Not TCSAFLUSH, which waits for the output to drain. Dropping what was typed and
+  // not read keeps stray keys from the shell.
+  ::tcsetattr(fd_, TCSANOW, &saved_);
+  ::tcflush(fd_, TCIFLUSH);
 }
 
-bool Terminal::write(std::string_view bytes) {
+bool Terminal::writeNow(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) continue;
-      return false;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+Terminal::Written Terminal::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return Written::kGone;
+    if (signals_ && signals_->endPending()) return Written::kGivenUp;
+    pollfd room{fd_, POLLOUT, 0};
+    int ready = ::ppoll(&room, 1, nullptr, signals_ ? signals_->waitMask() : nullptr);
+    if (ready < 0 && errno != EINTR) return Written::kGivenUp;  // a wait that cannot work
+    if (ready > 0 && (room.revents & (POLLERR | POLLHUP | POLLNVAL))) return Written::kGone;
+  }
+  return Written::kAll;
 }
 
 TerminalSize Terminal::size() const {

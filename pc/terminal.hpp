@@ -4,15 +4,20 @@
 // Sequences sent on set-up:  CSI ?1049h (alternate screen), CSI 8 l (explicit BiDi:
 // the terminal must not reorder the visual-order Persian), CSI 1 SP k (left-to-right
 // presentation), CSI ?25h (cursor shown).
-// On restore:                CSI ?25h, CSI 0 m, CSI 8 h (implicit BiDi back),
-//                            CSI ?1049l (normal screen), then the saved termios.
+// On restore:                CSI ?25h, CSI 0 m, CSI 8 h (implicit BiDi back), CSI H and
+//                            CSI 2 J (for a terminal that ignores the alternate screen:
+//                            our screen cleared in default colours, cursor home), CSI
+//                            ?1049l (normal screen), then the modes found at the start.
 
+#include <signal.h>
 #include <termios.h>
 
 #include <optional>
 #include <string_view>
 
 namespace pc {
+
+class SignalEvents;
 
 struct TerminalSize {
   int columns = 0;
@@ -21,7 +26,8 @@ struct TerminalSize {
 
 class Terminal {
  public:
-  // Opens /dev/tty; nothing when the process has no controlling terminal.
+  // Opens /dev/tty and reads its modes as they are, changing nothing; nothing when
+  // the process has no controlling terminal.
   static std::optional<Terminal> open();
 
   Terminal(Terminal&& other) noexcept;
@@ -29,29 +35,39 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   ~Terminal();  // restores, closes
 
+  // Waits for room to write while `signals` lets its signals through, and gives up on
+  // a write once one of them would end the program.
+  void waitWith(const SignalEvents* signals) { signals_ = signals; }
+
   // Raw input with the signal keys kept, alternate screen. Safe to call again
   // (after a stop, or when the shell changed the modes behind our back).
   void setup();
-  // Puts back everything setup changed; safe to call twice.
+  // Puts back everything setup changed, without ever waiting for the terminal to
+  // read: what it has not read yet is dropped when the restore would not fit. Safe
+  // to call twice.
   void restore();
   bool active() const { return active_; }
 
-  // Writes all of `bytes`, through partial writes and EINTR; false once the
-  // terminal is gone (EIO after a hang-up).
-  bool write(std::string_view bytes);
+  enum class Written { kAll, kGone, kGivenUp };
+  // Writes all of `bytes`, through partial writes and EINTR, waiting for room as
+  // long as no signal that ends the program came; kGone once the terminal is gone
+  // (EIO after a hang-up).
+  Written write(std::string_view bytes);
   TerminalSize size() const;
   int fd() const { return fd_; }
   const termios& saved() const { return saved_; }
 
  private:
-  explicit Terminal(int fd) : fd_(fd) {}
+  Terminal(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  bool writeNow(std::string_view bytes);
   int fd_ = -1;
-  bool saved_valid_ = false;
   bool active_ = false;
   termios saved_{};
+  const SignalEvents* signals_ = nullptr;
 };
 
 inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x1b[?25h";
-inline constexpr std::string_view kTerminalRestore = "\x1b[?25h\x1b[0m\x1b[8h\x1b[?1049l";
+inline constexpr std::string_view kTerminalRestore =
+    "\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
 
 }  // namespace pc

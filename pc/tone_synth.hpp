@@ -8,11 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "pc/clock.hpp"
 #include "pc/spsc_queue.hpp"
 
 namespace pc {
-
-using Clock = std::chrono::steady_clock;
 
 inline constexpr long kTimerClock = 1193181;  // Hz, the PC timer's input clock
 inline constexpr long kMaxDivisor = 65535;    // the timer's counter is 16 bits wide

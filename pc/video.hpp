@@ -4,10 +4,9 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+#include "pc/cell_index.hpp"
 
-inline constexpr int kColumns = 80;
-inline constexpr int kRows = 25;
+namespace pc {
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -17,7 +16,7 @@ struct Cell {
 
 // Video memory of display page 0, its one cursor and the console's current attribute.
 struct Video {
-  std::array<Cell, kColumns * kRows> cells{};
+  std::array<Cell, kCellCount> cells{};
   int cursorX = 1;  // 1..80
   int cursorY = 1;  // 1..25
   std::uint8_t attr = 0x07;
@@ -26,8 +25,8 @@ struct Video {
     return x >= 1 && x <= kColumns && y >= 1 && y <= kRows;
   }
   // Positions are 1-based and must be on the screen.
-  Cell& at(int x, int y) { return cells[(y - 1) * kColumns + (x - 1)]; }
-  const Cell& at(int x, int y) const { return cells[(y - 1) * kColumns + (x - 1)]; }
+  Cell& at(int x, int y) { return cells[cellIndex(x, y)]; }
+  const Cell& at(int x, int y) const { return cells[cellIndex(x, y)]; }
 
   // Console output at the cursor in the current attribute: "\n" moves one row down,
   // past column 80 the text goes on at column 1 of the next row, below row 25 the

@@ -1,6 +1,6 @@
 #include "screen/cell_writer.hpp"
 
-#include "screen/console.hpp"
+#include "screen/interrupts.hpp"
 
 namespace varmotis {
 

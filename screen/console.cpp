@@ -8,12 +8,20 @@
 #include "pc/machine.hpp"
 #include "pc/number_scanner.hpp"
 #include "pc/regular_file.hpp"
+#include "screen/interrupts.hpp"
+#include "screen/notices.hpp"
 
 namespace varmotis {
 
 namespace {
 
-pc::Video& screen() { return pc::Machine::get().screen(); }
+// The machine, booted on first use with the program's notices.
+pc::Machine& machine() {
+  static const pc::MachineOptions options{.notices = kNotices};
+  return pc::Machine::get(options);
+}
+
+pc::Video& screen() { return machine().video(); }
 
 bool validRect(int left, int top, int right, int bottom) {
   return 1 <= left && left <= right && right <= pc::kColumns && 1 <= top && top <= bottom &&
@@ -88,17 +96,15 @@ int puttext(int left, int top, int right, int bottom, const void* buffer) {
   return 1;
 }
 
-int getch() { return pc::Machine::get().getKey(); }
+int getch() { return machine().getKey(); }
 
-void delay(unsigned milliseconds) {
-  pc::Machine::get().delay(std::chrono::milliseconds(milliseconds));
-}
+void delay(unsigned milliseconds) { machine().delay(std::chrono::milliseconds(milliseconds)); }
 
-void sleep(unsigned seconds) { pc::Machine::get().delay(std::chrono::seconds(seconds)); }
+void sleep(unsigned seconds) { machine().delay(std::chrono::seconds(seconds)); }
 
-void sound(unsigned hz) { pc::Machine::get().sound(hz); }
+void sound(unsigned hz) { machine().sound(hz); }
 
-void nosound() { pc::Machine::get().nosound(); }
+void nosound() { machine().nosound(); }
 
 int int86(int interrupt, REGS* in, REGS* out) { return pc::int86(screen(), interrupt, in, out); }
 
@@ -112,14 +118,14 @@ std::FILE* fopen(const char* path, const char* mode) {
 
 int scanf(const char* format, float* value) {
   if (std::strcmp(format, "%f") != 0) return 0;
-  return pc::scanFloat(pc::Machine::get().standardInput(), *value);
+  return pc::scanFloat(machine().standardInput(), *value);
 }
 
 int fgetc(std::FILE* stream) {
   if (stream != stdin) return std::fgetc(stream);
-  return pc::Machine::get().standardInput().get();
+  return machine().standardInput().get();
 }
 
-int system(const char* command) { return pc::Machine::get().run(command); }
+int system(const char* command) { return machine().run(command); }
 
 }  // namespace varmotis

@@ -1,15 +1,12 @@
 #pragma once
 // The console services the program takes from its PC: text screen, keyboard,
-// timing, speaker, standard input and the command interpreter. Each is a thin
-// forward onto the emulated machine.
+// timing, speaker, standard input and the command interpreter. The text services
+// work on the machine's video memory here (attributes, cursor, rectangles, printf);
+// the rest call onto the machine. The BIOS call is in screen/interrupts.hpp.
 
 #include <cstdio>
 
-#include "pc/bios.hpp"
-
 namespace varmotis {
-
-using pc::REGS;
 
 void textcolor(int color);       // foreground, bits 0-3; clears bit 7
 void textbackground(int color);  // bits 4-6
@@ -24,8 +21,6 @@ void delay(unsigned milliseconds);
 void sleep(unsigned seconds);
 void sound(unsigned hz);
 void nosound();
-
-int int86(int interrupt, REGS* in, REGS* out);
 
 // Reading only ("r"): a regular file, never a directory, FIFO, device or socket;
 // nullptr for those, as for a missing file, and the check never blocks.

@@ -24,7 +24,7 @@ cmake --build build-bench -j "$jobs" >/dev/null
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-benches="bytes timing heard idle startup memory"
+benches="bytes timing heard idle startup memory way_out"
 failed=""
 
 if [ -n "$smoke" ]; then

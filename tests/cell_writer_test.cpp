@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/console.hpp"
+#include "screen/interrupts.hpp"
 #include "support/memory_machine.hpp"
 
 namespace {
@@ -14,7 +15,7 @@ TEST(CellWriter, WritesOneCellAtTheCursorAndNothingElse) {
   } cases[] = {{1, 1, 'A'}, {80, 25, 'Z'}, {80, 25, '\n'}, {40, 12, '\x07'}, {80, 1, '\xDB'}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " byte " << int(c.ch));
-    pc::Video& v = testsupport::bootMemoryMachine().screen();
+    pc::Video& v = testsupport::bootMemoryMachine().video();
     v.cells.fill(pc::Cell{'.', 0x07});
     v.attr = 0x1F;
     varmotis::gotoxy(c.x, c.y);
@@ -32,7 +33,7 @@ TEST(CellWriter, WritesOneCellAtTheCursorAndNothingElse) {
 }
 
 TEST(CellWriter, VideoServiceRepeatsCxTimesWithoutMovingTheCursor) {
-  pc::Video& v = testsupport::bootMemoryMachine().screen();
+  pc::Video& v = testsupport::bootMemoryMachine().video();
   varmotis::gotoxy(79, 25);
   varmotis::REGS r{};
   r.h.ah = 9;

@@ -21,7 +21,7 @@ using pc::Cell;
 class Console : public ::testing::Test {
  protected:
   void SetUp() override { machine = &testsupport::bootMemoryMachine(); }
-  pc::Video& video() { return machine->screen(); }
+  pc::Video& video() { return machine->video(); }
   pc::Machine* machine = nullptr;
 };
 

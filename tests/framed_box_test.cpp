@@ -41,7 +41,7 @@ std::vector<std::string> window(const pc::Video& v, int x1, int y1, int x2, int 
 class FramedBox : public ::testing::Test {
  protected:
   void SetUp() override {
-    video = &testsupport::bootMemoryMachine().screen();
+    video = &testsupport::bootMemoryMachine().video();
     video->cells.fill(pc::Cell{'.', kBackground});
   }
   pc::Video* video = nullptr;

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 // What stands at ./vegaf.com.
 enum class Driver {
   kStandIn,        // the repository's stand-in, a regular executable file
+  kCompiled,       // a compiled program that does nothing (true), needing no shell
   kLinkToStandIn,  // a symbolic link to a regular file elsewhere
   kMissing,
   kFifo,
@@ -80,6 +82,7 @@ struct Row {
   const char* keys = "";       // typed at the moment
   int signal = 0;              // sent after the keys, 0 for none
   bool stallTerminal = false;  // the terminal stops reading first, and the program fills it
+  bool ignoreHangUp = false;   // SIGHUP ignored from the start, as under nohup
   // Expected.
   Ending ending = exitsWith(0);
   const char* stdoutText = "";  // all the program writes there
@@ -90,6 +93,8 @@ struct Row {
   // checker's pass at exit would be), over the program's idle at a prompt.
   long extraPeakKb = 8 * 1024;
   bool needsNonRoot = false;  // root reads and opens everything
+  // The sanitizers' own stack use moves where a small stack overflows.
+  bool plainBuildOnly = false;
 };
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -152,6 +157,68 @@ const Row kRows[] = {
     // Signals and limits.
     {.name = "sigterm_at_prompt", .signal = SIGTERM, .ending = killedBy(SIGTERM)},
     {.name = "sixteen_descriptors", .limits = {{RLIMIT_NOFILE, 16}}, .keys = "\x04"},
+    // Every signal whose default action ends the process: the terminal is restored
+    // first, then the process ends by that same signal.
+    {.name = "sigint_at_prompt", .signal = SIGINT, .ending = killedBy(SIGINT)},
+    {.name = "sighup_at_prompt", .signal = SIGHUP, .ending = killedBy(SIGHUP)},
+    {.name = "sigquit_at_prompt", .signal = SIGQUIT, .ending = killedBy(SIGQUIT)},
+    {.name = "sigusr1_at_prompt", .signal = SIGUSR1, .ending = killedBy(SIGUSR1)},
+    {.name = "sigusr2_at_prompt", .signal = SIGUSR2, .ending = killedBy(SIGUSR2)},
+    {.name = "sigalrm_at_prompt", .signal = SIGALRM, .ending = killedBy(SIGALRM)},
+    {.name = "sigpipe_at_prompt", .signal = SIGPIPE, .ending = killedBy(SIGPIPE)},
+    {.name = "sigvtalrm_at_prompt", .signal = SIGVTALRM, .ending = killedBy(SIGVTALRM)},
+    {.name = "sigprof_at_prompt", .signal = SIGPROF, .ending = killedBy(SIGPROF)},
+    {.name = "sigxcpu_at_prompt", .signal = SIGXCPU, .ending = killedBy(SIGXCPU)},
+    {.name = "sigxfsz_at_prompt", .signal = SIGXFSZ, .ending = killedBy(SIGXFSZ)},
+    {.name = "sigpwr_at_prompt", .signal = SIGPWR, .ending = killedBy(SIGPWR)},
+    {.name = "sigsys_at_prompt", .signal = SIGSYS, .ending = killedBy(SIGSYS)},
+    {.name = "sigtrap_at_prompt", .signal = SIGTRAP, .ending = killedBy(SIGTRAP)},
+    {.name = "sigstkflt_at_prompt", .signal = SIGSTKFLT, .ending = killedBy(SIGSTKFLT)},
+    {.name = "sigio_at_prompt", .signal = SIGIO, .ending = killedBy(SIGIO)},
+    {.name = "first_realtime_signal", .signal = SIGRTMIN, .ending = killedBy(SIGRTMIN)},
+    {.name = "last_realtime_signal", .signal = SIGRTMAX, .ending = killedBy(SIGRTMAX)},
+    // A signal ignored from the start stays ignored.
+    {.name = "ignored_sighup_at_prompt", .keys = "\x04", .signal = SIGHUP, .ignoreHangUp = true},
+    // A stack too small for the program: it overflows once the terminal is set up (at
+    // its first paint), and the crash handler, on a stack of its own, still restores.
+    {.name = "small_stack",
+     .limits = {{RLIMIT_STACK, 16 * 1024}},
+     .moment = Moment::kStart,
+     .ending = killedBy(SIGSEGV),
+     .plainBuildOnly = true},
+    // Not one descriptor to spare once the terminal is open (`ulimit -n 4`): no sound,
+    // every way out still restores. The driver is a compiled program here: the
+    // stand-in's shell could not open its script with so few.
+    {.name = "four_descriptors_end_of_input",
+     .driver = Driver::kCompiled,
+     .limits = {{RLIMIT_NOFILE, 4}},
+     .keys = "\x04"},
+    {.name = "four_descriptors_sigterm",
+     .driver = Driver::kCompiled,
+     .limits = {{RLIMIT_NOFILE, 4}},
+     .signal = SIGTERM,
+     .ending = killedBy(SIGTERM)},
+    // A terminal that stops reading holds no way out.
+    {.name = "stalled_terminal_sigterm",
+     .signal = SIGTERM,
+     .stallTerminal = true,
+     .ending = killedBy(SIGTERM),
+     .within = 1s},
+    {.name = "stalled_terminal_sigint",
+     .signal = SIGINT,
+     .stallTerminal = true,
+     .ending = killedBy(SIGINT),
+     .within = 1s},
+    {.name = "stalled_terminal_sighup",
+     .signal = SIGHUP,
+     .stallTerminal = true,
+     .ending = killedBy(SIGHUP),
+     .within = 1s},
+    {.name = "stalled_terminal_sigquit",
+     .signal = SIGQUIT,
+     .stallTerminal = true,
+     .ending = killedBy(SIGQUIT),
+     .within = 1s},
 };
 
 void makeSocket(const std::string& path) {
@@ -171,6 +238,9 @@ void makeDriver(Driver driver, const Sandbox& dir, const Sandbox& elsewhere) {
   switch (driver) {
     case Driver::kStandIn:
     case Driver::kMissing:
+      break;
+    case Driver::kCompiled:
+      fs::copy_file("/bin/true", at, fs::copy_options::overwrite_existing);
       break;
     case Driver::kLinkToStandIn:
       fs::remove(at);
@@ -206,10 +276,21 @@ void makeDriver(Driver driver, const Sandbox& dir, const Sandbox& elsewhere) {
 class PeakMemory {
  public:
   explicit PeakMemory(const PtyProcess& program) : program_(program) {}
-  void sample() { peakKb_ = std::max(peakKb_, program_.peakMemoryKb()); }
+  // Only once the program runs: the forked test process it starts as counts the test's
+  // own pages until the exec.
+  void sample() {
+    if (!programRuns()) return;
+    peakKb_ = std::max(peakKb_, program_.peakMemoryKb());
+  }
   long kb() const { return peakKb_; }
 
  private:
+  bool programRuns() const {
+    std::ifstream comm("/proc/" + std::to_string(program_.pid()) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name == "varmotis";
+  }
   const PtyProcess& program_;
   long peakKb_ = 0;
 };
@@ -265,20 +346,30 @@ long idlePeakKb() {
   return peak;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class Hardening : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   const Row& row = GetParam();
   if (row.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads and opens every file";
+  if (row.plainBuildOnly && kSanitized) GTEST_SKIP() << "a sanitized build uses another stack";
   const long plainRunKb = row.moment == Moment::kStart ? idlePeakKb() : 0;
   Sandbox dir(row.driver != Driver::kMissing);
   Sandbox elsewhere;
   makeDriver(row.driver, dir, elsewhere);
   if (HasFatalFailure()) return;
-  PtyOptions options{.cwd = dir.path(), .stdout_to_pipe = true, .limits = row.limits};
+  PtyOptions options{.cwd = dir.path(),
+                     .stdout_to_pipe = true,
+                     .ignore_sighup = row.ignoreHangUp,
+                     .limits = row.limits};
   if (row.feed == Feed::kEndlessDigits) options.stdin_kind = PtyOptions::Stdin::kFeed;
   PtyProcess program(options);
-  const termios before = program.modes();
+  const termios before = program.modesAtStart();
   LiveScreen live(program);
   PeakMemory peak(program);
 
@@ -298,7 +389,7 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   const auto status = program.wait(row.within);
   ASSERT_TRUE(status) << "still running " << row.within.count() << " ms after the action";
   program.pauseReading(false);
-  program.readUntil([](const std::string&) { return false; }, 50ms);  // what it left
+  program.readRest();  // what it left
   if (row.ending.bySignal) {
     ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << std::hex << *status;
     EXPECT_EQ(WTERMSIG(*status), row.ending.value);

@@ -9,6 +9,7 @@
 
 #include "flow/intro_texts.hpp"
 #include "pc/terminal.hpp"
+#include "pc/terminal_session.hpp"
 #include "support/expected_screen.hpp"
 #include "support/modes.hpp"
 #include "support/pty_process.hpp"
@@ -35,7 +36,7 @@ TEST(Startup, WithoutTheDriverPrintsTwoLinesAndLeavesTheTerminalAlone) {
   PtyOptions options{.cwd = dir.path(), .stdout_to_pipe = true};
   options.env.push_back("PATH=" + elsewhere.path() + ":/usr/bin:/bin");
   PtyProcess program(options);
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   auto status = program.wait();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status));
@@ -81,7 +82,7 @@ TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
   Sandbox dir;
   auto started = std::chrono::steady_clock::now();
   PtyProcess program({.cwd = dir.path()});
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");  // typed during the pause: kept, read when the pause is over
 
@@ -140,8 +141,8 @@ TEST(Startup, TheLastFrameIsBlankLightGreyWithTheCursorHome) {
   EXPECT_EQ(screen.cursorRow(), 1);
 }
 
-// Nothing but the painter reaches the terminal: no chatter of the sound system
-// (this machine has no sound card), no stray byte between frames.
+// Nothing but the set-up, the UTF-8 question and the painter reach the terminal: no chatter of the
+// sound system (this machine has no sound card), no stray byte between frames.
 TEST(Startup, TheTerminalGetsSetUpFramesAndRestoreOnly) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path()});
@@ -151,6 +152,8 @@ TEST(Startup, TheTerminalGetsSetUpFramesAndRestoreOnly) {
   ASSERT_TRUE(out.starts_with(pc::kTerminalSetup));
   ASSERT_TRUE(out.ends_with(pc::kTerminalRestore));
   out.remove_prefix(pc::kTerminalSetup.size());
+  ASSERT_TRUE(out.starts_with(pc::kUtf8Probe)) << "the UTF-8 question, once, before the frames";
+  out.remove_prefix(pc::kUtf8Probe.size());
   out.remove_suffix(pc::kTerminalRestore.size());
   int frames = 0;
   while (!out.empty()) {

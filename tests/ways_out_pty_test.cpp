@@ -28,11 +28,27 @@ void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
 class WaysOut : public ::testing::TestWithParam<WayOut> {};
 
+// The output as a terminal without an alternate screen takes it.
+std::string withoutAlternateScreen(std::string out) {
+  for (std::string_view mode : {"\x1b[?1049h", "\x1b[?1049l"}) {
+    for (auto at = out.find(mode); at != std::string::npos; at = out.find(mode, at))
+      out.erase(at, mode.size());
+  }
+  return out;
+}
+
+bool blankInDefaultColours(const VtermScreen& s) {
+  for (int row = 1; row <= s.rows(); ++row)
+    for (int col = 1; col <= s.cols(); ++col)
+      if (s.glyph(col, row) != U' ' || s.bgIndex(col, row) != -2) return false;
+  return true;
+}
+
 TEST_P(WaysOut, RestoreTheTerminal) {
   const WayOut& w = GetParam();
   Sandbox dir;
   PtyProcess program({.cwd = dir.path()});
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
@@ -53,6 +69,13 @@ TEST_P(WaysOut, RestoreTheTerminal) {
   VtermScreen screen;
   screen.feed(program.output());
   EXPECT_FALSE(screen.altScreen());
+  // A terminal that ignores the alternate screen (GNU screen without altscreen) is
+  // left blank in its default colours, the cursor at the top left.
+  VtermScreen single;
+  single.feed(withoutAlternateScreen(program.output()));
+  EXPECT_TRUE(blankInDefaultColours(single)) << single.text();
+  EXPECT_EQ(single.cursorCol(), 1);
+  EXPECT_EQ(single.cursorRow(), 1);
   EXPECT_EQ(program.stderrText(), "");
 }
 
@@ -77,12 +100,28 @@ TEST(Terminal, AFaultInsideTheProgramRestoresTheTerminal) {
   // Under AddressSanitizer, let the program's own handler meet the fault.
   options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
   PtyProcess program(options);
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   auto status = program.wait();
   ASSERT_TRUE(status);
   ASSERT_TRUE(WIFSIGNALED(*status));
   EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
   EXPECT_GE(program.frames(), 1u) << "the fault came after the screen was set up";
+  EXPECT_TRUE(sameModes(before, program.modes()));
+  EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
+}
+
+// A stack overflow: the crash handler runs on the thread's alternate signal stack.
+TEST(Terminal, AStackOverflowRestoresTheTerminal) {
+  Sandbox dir;
+  PtyOptions options{.cwd = dir.path(), .binary = VARMOTIS_OVERFLOWING_BINARY};
+  options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
+  PtyProcess program(options);
+  termios before = program.modesAtStart();
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+  EXPECT_GE(program.frames(), 1u) << "the overflow came after the screen was set up";
   EXPECT_TRUE(sameModes(before, program.modes()));
   EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
 }
@@ -99,7 +138,7 @@ bool stoppedWithin(const PtyProcess& program, std::chrono::milliseconds limit) {
 TEST(Terminal, CtrlZStopsWithTheTerminalRestoredAndFgRepaintsAndGoesOn) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path(), .job_control = true});
-  termios before = program.modes();
+  termios before = program.modesAtStart();
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");

@@ -44,6 +44,7 @@ class Session {
   int exitStatus(std::chrono::milliseconds timeout = 10s);
 
   Clock::time_point started() const { return started_; }  // just before the fork
+  testsupport::PtyProcess& process() { return program_; }
   pid_t pid() const { return program_.pid(); }
   const std::string& output() const { return program_.output(); }
   const VtermScreen& screen() const { return screen_; }

@@ -61,6 +61,7 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
 
   int pid_pipe[2];
   if (::pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  ::tcgetattr(slave_, &modesAtStart_);
   child_ = ::fork();
   if (child_ == 0) {
     ::setsid();
@@ -110,6 +111,9 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     ::dup2(o.stdout_to_pipe ? out_pipe[1] : slave_, 1);
     ::dup2(o.stderr_to_pipe ? err_pipe[1] : slave_, 2);
     if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
+    // As from a shell: the standard descriptors and nothing else (the slave's own and
+    // whatever this test process holds would count against a descriptor limit).
+    ::closefrom(3);
     // Last, so that a descriptor limit does not stop the set-up above.
     for (const ResourceLimit& limit : o.limits) {
       rlimit value{limit.value, limit.value};
@@ -239,6 +243,13 @@ std::optional<int> PtyProcess::wait(std::chrono::milliseconds timeout) {
   }
   for (int i = 0; i < 5; ++i) pump(5ms);  // what was left in the pipes
   return status_;
+}
+
+void PtyProcess::readRest() {
+  for (std::size_t before = output_.size() + 1; before != output_.size();) {
+    before = output_.size();
+    pump(20ms);
+  }
 }
 
 void PtyProcess::signal(int sig) { ::kill(pid_, sig); }

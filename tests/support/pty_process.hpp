@@ -78,11 +78,16 @@ class PtyProcess {
   // A terminal that stops reading: while paused, nothing is read from the master,
   // so the program's writes fill the pty and then block.
   void pauseReading(bool paused) { paused_ = paused; }
+  // Reads everything the terminal still holds for us.
+  void readRest();
 
   const std::string& output() const { return output_; }  // all the terminal got
   std::string stdoutText();
   std::string stderrText();
   termios modes() const;  // the terminal's modes as they stand now
+  // The modes before the program started: read before the fork, so that a program
+  // quicker than this process cannot have changed them yet.
+  const termios& modesAtStart() const { return modesAtStart_; }
   pid_t pid() const { return pid_; }
   char state() const;  // the program's state letter from /proc: 'T' while stopped
   // The program's peak resident memory so far (VmHWM) in KiB; 0 once it has ended.
@@ -99,6 +104,7 @@ class PtyProcess {
   pid_t pid_ = -1;    // the program
   pid_t child_ = -1;  // what this process waits for: the program or its session leader
   int master_ = -1;
+  termios modesAtStart_{};
   int slave_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;

@@ -1,0 +1,13 @@
+#pragma once
+// Where a screen position lies in an 80x25 array of cells, row by row.
+
+namespace pc {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+inline constexpr int kCellCount = kColumns * kRows;
+
+// Column x and row y are 1-based.
+constexpr int cellIndex(int x, int y) { return (y - 1) * kColumns + (x - 1); }
+
+}  // namespace pc

@@ -1,0 +1,100 @@
+#include "pc/terminal_session.hpp"
+
+#include <utility>
+
+namespace pc {
+
+TerminalSession::TerminalSession(bool useTerminal) {
+  if (!useTerminal) return;
+  auto tty = Terminal::open();
+  if (!tty) return;
+  term_.emplace(std::move(*tty));
+  signals_.emplace();
+  term_->waitWith(&*signals_);
+  SignalEvents::recordCrashRestore(term_->fd(), term_->saved());
+}
+
+TerminalSession::~TerminalSession() { end(); }
+
+void TerminalSession::setUp() {
+  term_->setup();
+  SignalEvents::armCrashRestore(true);
+  readSize();
+}
+
+void TerminalSession::restore() {
+  SignalEvents::armCrashRestore(false);
+  term_->restore();
+}
+
+void TerminalSession::start() {
+  if (started_ || !term_) return;
+  started_ = true;
+  setUp();
+  send(kUtf8Probe);
+  reportDue_ = Clock::now() + kUtf8ProbeTimeout;
+}
+
+void TerminalSession::pause() {
+  if (!live()) return;
+  restore();
+  paused_ = true;
+}
+
+void TerminalSession::resume() {
+  if (!std::exchange(paused_, false) || gone_) return;
+  setUp();
+}
+
+void TerminalSession::reapply() {
+  if (live()) setUp();
+}
+
+void TerminalSession::stopHere() {
+  if (!signals_) return;
+  pause();
+  signals_->stopHere();
+  // Continued, or never stopped: an orphaned process group ignores the stop.
+  resume();
+}
+
+void TerminalSession::end() {
+  if (!term_) return;
+  restore();
+  if (signals_ && signals_->endPending()) {
+    if (auto sig = signals_->next()) SignalEvents::dieBy(*sig);
+  }
+}
+
+TerminalSession::View TerminalSession::view() const {
+  if (!live()) return View::kNothing;
+  if (size_.columns < kColumns || size_.rows < kRows - 1) return View::kTooSmall;
+  if (!utf8_) return View::kNotUtf8;
+  return View::kScreen;
+}
+
+void TerminalSession::readSize() {
+  if (!term_) return;
+  size_ = term_->size();
+  visibleRows_ = size_.rows >= kRows ? kRows : kRows - 1;
+}
+
+void TerminalSession::send(std::string_view bytes) {
+  if (bytes.empty() || !live()) return;
+  if (term_->write(bytes) == Terminal::Written::kGone) gone_ = true;
+}
+
+int TerminalSession::inputFd() const { return live() ? term_->fd() : -1; }
+
+void TerminalSession::cursorReport(int row, int column) {
+  if (!reportDue_ || row != kUtf8ProbeRow) return;
+  reportDue_.reset();
+  utf8_ = column == 2;
+}
+
+std::optional<int> TerminalSession::nextSignal() {
+  if (!signals_) return std::nullopt;
+  return signals_->next();
+}
+
+}  // namespace pc

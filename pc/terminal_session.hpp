@@ -1,0 +1,104 @@
+#pragma once
+// The terminal session: everything about the terminal the PC's screen and keyboard
+// live on. It owns the terminal, the signal events and the crash-restore record
+// (armed by its own set-up, disarmed by its own restore), and knows the terminal's
+// size and whether it is too small, cannot show UTF-8, or is gone.
+//
+// A session made without a terminal is the null session: it shows nothing, reads
+// nothing and catches no signal, so the machine never asks whether there is one
+// before using it.
+//
+// The terminal is opened and its modes read at the very start, before anything else
+// runs (the driver may change them, and a descriptor limit may leave none later);
+// it is set up only when the session starts.
+
+#include <optional>
+#include <string_view>
+
+#include "pc/cell_index.hpp"
+#include "pc/clock.hpp"
+#include "pc/signals.hpp"
+#include "pc/terminal.hpp"
+
+namespace pc {
+
+class TerminalSession {
+ public:
+  TerminalSession() = default;  // the null session
+  explicit TerminalSession(bool useTerminal);
+  ~TerminalSession();  // ends the session
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // What the terminal is to show.
+  enum class View {
+    kNothing,   // no terminal, not started, paused or gone
+    kScreen,    // the PC's screen
+    kTooSmall,  // a notice instead: fewer than 80 columns or 24 rows
+    kNotUtf8,   // a notice instead: the terminal does not decode UTF-8
+  };
+
+  bool hasTerminal() const { return term_.has_value(); }
+  // Sets the terminal up, the first time only; then asks, without waiting for the
+  // answer, whether the terminal decodes UTF-8.
+  void start();
+  // Puts the terminal back as it was while another program runs on it; resume()
+  // sets it up again.
+  void pause();
+  void resume();
+  // The shell may have changed the modes while we were stopped: sets them again.
+  void reapply();
+  // Stops the process as Ctrl-Z does, the terminal put back meanwhile.
+  void stopHere();
+  // Puts the terminal back for good. A signal that ends the program and came while
+  // the session ended now ends it, by that signal.
+  void end();
+
+  View view() const;
+  int visibleRows() const { return visibleRows_; }
+  TerminalSize size() const { return size_; }
+  void readSize();
+
+  // Sends to the terminal while it shows something; dropped otherwise.
+  void send(std::string_view bytes);
+  // The descriptor keys are read from, -1 when none can come.
+  int inputFd() const;
+  void hungUp() { gone_ = true; }  // reading found the terminal gone
+
+  // The UTF-8 question: while it is open the keyboard takes the cursor-position
+  // report out of the key stream.
+  bool awaitsReport() const { return reportDue_.has_value(); }
+  Clock::time_point reportDue() const { return reportDue_.value_or(Clock::time_point::max()); }
+  void cursorReport(int row, int column);
+  void reportOverdue() { reportDue_.reset(); }  // no answer: UTF-8 is assumed
+
+  std::optional<int> nextSignal();
+  const sigset_t* waitMask() const { return signals_ ? signals_->waitMask() : nullptr; }
+  const sigset_t* startMask() const { return signals_ ? &signals_->startMask() : nullptr; }
+
+ private:
+  void setUp();
+  void restore();
+  bool live() const { return term_ && term_->active() && !gone_; }
+
+  std::optional<Terminal> term_;
+  std::optional<SignalEvents> signals_;
+  TerminalSize size_{};
+  int visibleRows_ = kRows;
+  bool started_ = false;
+  bool paused_ = false;
+  bool gone_ = false;
+  bool utf8_ = true;
+  std::optional<Clock::time_point> reportDue_;
+};
+
+// The UTF-8 question: one two-byte character at the start of row kUtf8ProbeRow, then
+// a request for the cursor's position. A terminal that decodes UTF-8 answers column 2.
+// Row 2, since the answer for row 1 with column 2 reads as Shift+F3.
+inline constexpr int kUtf8ProbeRow = 2;
+inline constexpr std::string_view kUtf8Probe = "\x1b[2;1H\xc3\xa9\x1b[6n";
+// How long the answer is waited for before UTF-8 is assumed; the screen is painted
+// meanwhile.
+inline constexpr std::chrono::milliseconds kUtf8ProbeTimeout{1000};
+
+}  // namespace pc

@@ -1,0 +1,27 @@
+#pragma once
+// The words of the notices the terminal shows in place of the program's screen.
+
+#include <string>
+
+#include "pc/notice.hpp"
+
+namespace varmotis {
+
+// Longest first; "%s" is the terminal's size.
+inline const std::string kTooSmallWordings[] = {
+    "VARMOTIS needs a terminal of at least 80x24; this one is %s.",
+    "VARMOTIS needs 80x24, not %s.",
+    "Needs 80x24.",
+    "80x24",
+};
+
+inline const std::string kNotUtf8Wordings[] = {
+    "VARMOTIS needs a terminal that decodes UTF-8: start it in a UTF-8 locale.",
+    "VARMOTIS needs a UTF-8 terminal.",
+    "Needs UTF-8.",
+    "UTF-8",
+};
+
+inline const pc::Notices kNotices{kTooSmallWordings, kNotUtf8Wordings};
+
+}  // namespace varmotis
