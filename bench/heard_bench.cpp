@@ -5,9 +5,9 @@
 // frequency and length, the music's total, and the latency from the moment the program
 // sounded a cue (the frame painted just before it: the refusal's Enter, the weight screen,
 // the weight's Enter; for the banner's beep the slide's last step and the 200 ms the
-// program waits after it) to the cue's onset, as the recording reached us. Then, with the recording stopped (a
-// recorded monitor keeps the sink awake), the idle CPU of program and server over 10 s at the
-// choice, the sink's state there, and the program's peak memory.
+// program waits after it) to the cue's onset, as the recording reached us. Then, with the
+// recording stopped (a recorded monitor keeps the sink awake), the idle CPU of program and
+// server over 10 s at the choice, the sink's state there, and the program's peak memory.
 
 #include <algorithm>
 #include <cmath>
