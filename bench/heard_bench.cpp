@@ -2,11 +2,12 @@
 // sink at 48 kHz on a private runtime directory, suspending after 1 s idle), its monitor
 // recorded while the real program goes through rounds of the cycle, each cue after a couple
 // of seconds of silence (the stream has rested by then). From the recording: each tone's
-// frequency and length, the music's total, and the latency from the frame the program
-// painted just before a cue (the banner, the refusal's Enter, the weight screen, the weight's
-// Enter) to the cue's onset, as the recording reached us. Then, with the recording stopped (a
-// recorded monitor keeps the sink awake), the idle CPU of program and server over 10 s at the
-// choice, the sink's state there, and the program's peak memory.
+// frequency and length, the music's total, and the latency from the moment the program
+// sounded a cue (the frame painted just before it: the refusal's Enter, the weight screen,
+// the weight's Enter; for the banner's beep the slide's last step and the 200 ms the
+// program waits after it) to the cue's onset, as the recording reached us. Then, with the
+// recording stopped (a recorded monitor keeps the sink awake), the idle CPU of program and
+// server over 10 s at the choice, the sink's state there, and the program's peak memory.
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@ using testsupport::PulseServer;
 
 constexpr double kRate = MonitorRecording::kRate;
 constexpr double kBeepHz = 1193181.0 / 2622;
+constexpr auto kSlideStep = 200ms;  // the banner's slide waits this long after each step
 struct Step {
   double hz;
   double ms;
@@ -88,9 +90,10 @@ void heard(benchmark::State& state) {
   std::chrono::milliseconds silence = smoke() ? 300ms : 2000ms;
   int rounds = smoke() ? 1 : 3;
   pump(s, silence);
-  s.send("k");
+  std::vector<Clock::time_point> roundStarts;
   for (int r = 0; r < rounds; ++r) {
-    if (r > 0) s.send("h");
+    roundStarts.push_back(Clock::now());
+    s.send(r == 0 ? "k" : "h");
     if (!round(s, silence)) return state.SkipWithError("a round did not reach the result");
   }
   pump(s, 500ms);  // the music's end reaches the recording
@@ -108,6 +111,7 @@ void heard(benchmark::State& state) {
   int broken = std::abs(static_cast<int>(cues.size()) - rounds * 4);
   double worstHz = 0, worstBeep = 0, worstTone = 0, worstTotal = 0, latency = 0;
   const std::vector<Clock::time_point>& frames = s.frameTimes();
+  auto lastRound = roundStarts.end();
   auto lengthOf = [](const HeardTone& t) { return (t.end - t.start) * 1000 / kRate; };
   for (const std::vector<HeardTone>& cue : cues) {
     if (cue.size() == 1) {
@@ -128,7 +132,15 @@ void heard(benchmark::State& state) {
     Clock::time_point onset = recording->arrivalOf(static_cast<std::size_t>(cue[0].start));
     auto before = std::upper_bound(frames.begin(), frames.end(), onset);
     if (before == frames.begin()) return state.SkipWithError("a tone before any frame");
-    latency = std::max(latency, ms(onset - *(before - 1)));
+    Clock::time_point due = *(before - 1);
+    // A round's first cue follows the banner's last step of the slide after the program's
+    // own delay(200): the tone is due then.
+    auto round = std::upper_bound(roundStarts.begin(), roundStarts.end(), onset);
+    if (round != roundStarts.begin() && (round - 1) != lastRound) {
+      lastRound = round - 1;
+      due += kSlideStep;
+    }
+    latency = std::max(latency, ms(onset - due));
   }
   recording.reset();
 

@@ -117,6 +117,16 @@ void ToneStream::render(std::span<float> out, Clock::time_point now) noexcept {
   std::size_t done = 0;
   while (const ToneEvent* event = events_.front()) {
     double position = positionOf(event->at) - position_;
+    // A tone after silence sets the cue's shift afresh: none when it is on time, its
+    // lateness when it comes late. The cue's other events move with it, and one that is
+    // late even so (a stall within the cue) moves the rest of the cue further.
+    bool fromSilence = wave_.divisor() == 0 && event->divisor != 0;
+    if (fromSilence) shift_ = 0;
+    position += shift_;
+    if (position < static_cast<double>(done)) {
+      shift_ += static_cast<double>(done) - position;
+      position = static_cast<double>(done);
+    }
     if (std::ceil(position) >= static_cast<double>(out.size())) break;  // a later buffer's
     std::size_t at = firstSample(position, done, out.size());
     wave_.render(out.subspan(done, at - done));

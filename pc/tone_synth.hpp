@@ -57,9 +57,10 @@ std::vector<float> renderTones(std::span<const ToneEvent> events, Clock::time_po
 // callback, which renders them. The callback keeps a sample timeline that runs `lead` behind
 // the clock (one buffer is enough): an event then lands on the sample of its own time, so
 // tone lengths are sample-exact while callbacks come steadily, and starts at most about
-// `lead` after its time. An event already behind the timeline (late callback) starts at the
-// buffer's first sample. The timeline is pulled gently towards the clock and jumps back to
-// it after a stall (stopped stream, lost callbacks).
+// `lead` after its time. An event already behind the timeline (late callback, a stream that
+// started late) starts at the buffer's first sample, and the rest of its cue moves with it:
+// a late start shifts the cue and never cuts a tone short. The timeline is pulled gently
+// towards the clock and jumps back to it after a stall (stopped stream, lost callbacks).
 class ToneStream {
  public:
   // The `now` of the render that wrote the first sample of the event posted for `at`: when
@@ -99,6 +100,7 @@ class ToneStream {
   bool started_ = false;
   Clock::time_point origin_{};  // timeline sample 0
   double position_ = 0;         // timeline sample of out[0]
+  double shift_ = 0;            // samples the current cue plays behind its events' times
 };
 
 }  // namespace pc

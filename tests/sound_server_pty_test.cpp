@@ -44,7 +44,7 @@ TEST(SoundServer, TheBeepIsHeardAndTheSinkSuspendsAtThePrompt) {
   recording.stop();                    // a recorded monitor keeps the sink awake
 
   // The beep at the height prompt: one tone of 455 Hz that ends (a server may start a
-  // resting stream late, and the beep still ends on time; the benchmark measures lengths).
+  // resting stream late, and the beep then ends as late; the benchmark measures lengths).
   std::vector<HeardTone> tones = tonesIn(recording.samples());
   ASSERT_EQ(tones.size(), 1u) << "a beep cut in pieces, or more than one";
   EXPECT_NEAR(tones[0].hz, 455.06, 0.5);

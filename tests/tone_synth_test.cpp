@@ -216,33 +216,55 @@ TEST(ToneStream, SteadyCallbacksPlayTheEventsSampleExact) {
   EXPECT_FALSE(cb.stream.nextRendered(r));
 }
 
-// An event behind the timeline starts on the next buffer's first sample; after a stall
-// (stream stopped for a second) the tone goes on without a cut and the timeline is back
-// with the clock, so a new event lands on its own sample again.
+// An event behind the timeline starts on the next buffer's first sample, and its cue moves
+// with it: a tone that starts late keeps its length. A tone on time sets the shift back to
+// none; after a stall (stream stopped for a second) it goes on without a cut and the
+// timeline is back with the clock, so the next event lands on its own sample again.
 TEST(ToneStream, LateEventsAndStalls) {
   Callbacks cb(kT0);
   cb.run(4);
   cb.stream.post({cb.now - 50ms, pc::timerDivisor(1000)});
+  cb.stream.post({cb.now - 40ms, 0});
   cb.run(1);
   EXPECT_EQ(cb.out[4 * kFrames], kA);
   EXPECT_EQ(cb.out[4 * kFrames - 1], 0.0f);
   pc::ToneStream::Rendered r;
   ASSERT_TRUE(cb.stream.nextRendered(r));
   EXPECT_EQ(r.renderedAt, cb.now - kPeriod);
+  cb.run(2);
+  EXPECT_NE(cb.out[4 * kFrames + 479], 0.0f);  // 10 ms from where it started
+  EXPECT_EQ(cb.out[4 * kFrames + 480], 0.0f);
 
+  cb.stream.post({cb.now, pc::timerDivisor(1000)});  // on the first sample of the buffer after next
   cb.run(3);
+  EXPECT_EQ(cb.out[8 * kFrames - 1], 0.0f);
+  EXPECT_EQ(cb.out[8 * kFrames], kA);
   cb.now += 1s;
   // Due 100 samples into the buffer after the next: the timeline runs a period behind.
   Clock::time_point off = cb.now + 100 * 1'000'000'000ns / 48000;
   cb.stream.post({off, 0});
   cb.run(2);
-  long end = 9 * kFrames + 100;
+  long end = 11 * kFrames + 100;
   EXPECT_EQ(cb.out[end], 0.0f);
   EXPECT_NE(cb.out[end - 1], 0.0f);
-  std::vector<long> e = edges(cb.out, 4 * kFrames, end);
+  std::vector<long> e = edges(cb.out, 8 * kFrames, end);
   for (std::size_t k = 1; k < e.size(); ++k) {
     SCOPED_TRACE(e[k]);
     EXPECT_NEAR(e[k] - e[k - 1], 24, 1);  // 1000.15 Hz: 24-sample halves, none cut
+  }
+}
+
+// A whole cue that starts late plays every tone at its length, back to back.
+TEST(ToneStream, ALateCueIsShiftedWhole) {
+  for (auto late : {0ms, 30ms, 150ms}) {
+    SCOPED_TRACE(late.count());
+    std::vector<ToneEvent> events = cueEvents(kMusic);
+    Callbacks cb(kT0 + late + kPeriod);  // the stream's first buffer, `late` after the cue
+    for (const ToneEvent& e : events) cb.stream.post(e);
+    cb.run(120);
+    // Sample 0 is the cue's first, whenever it came.
+    std::vector<float> expected = pc::renderTones(events, kT0, kT0 + 120 * kPeriod, kRate);
+    EXPECT_EQ(cb.out, expected);
   }
 }
 

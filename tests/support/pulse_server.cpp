@@ -143,6 +143,14 @@ std::string PulseServer::sinkState() const {
   return "";
 }
 
+std::optional<std::chrono::microseconds> PulseServer::sinkLatency() const {
+  auto out = tool({"pactl", "list", "sinks"});
+  if (!out) return std::nullopt;
+  std::size_t at = out->find("Latency: ");
+  if (at == std::string::npos) return std::nullopt;
+  return std::chrono::microseconds(std::strtoll(out->c_str() + at + 9, nullptr, 10));
+}
+
 MonitorRecording::MonitorRecording(const PulseServer& server) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return;
@@ -159,6 +167,10 @@ MonitorRecording::MonitorRecording(const PulseServer& server) {
     return;
   }
   reader_ = std::thread([this] { read(); });
+  for (auto end = Clock::now() + 5s; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+    auto latency = server.sinkLatency();
+    if (latency && *latency < 5ms && server.sinkState() != "SUSPENDED") break;
+  }
 }
 
 MonitorRecording::~MonitorRecording() { stop(); }

@@ -30,6 +30,8 @@ class PulseServer {
   pid_t pid() const { return pid_; }
   // The null sink's state as pactl tells it: RUNNING, IDLE or SUSPENDED.
   std::string sinkState() const;
+  // How far ahead of real time the null sink has mixed, as pactl tells it.
+  std::optional<std::chrono::microseconds> sinkLatency() const;
   // Runs a pulseaudio-utils command against this server; its standard output.
   std::optional<std::string> tool(std::vector<std::string> argv) const;
 
@@ -39,7 +41,11 @@ class PulseServer {
   std::string failure_;
 };
 
-// parec on the null sink's monitor, mono 16-bit at 48 kHz, from construction to stop().
+// parec on the null sink's monitor, mono 16-bit at 48 kHz, from construction to stop(). It
+// asks for 1 ms of latency, so the sink mixes in step with real time while it records and
+// the recording shows what a sound card would play when. A sink woken from suspend first
+// mixes up to 2 s ahead, though, and a monitor passes on at once what was mixed: the
+// constructor returns once that is over (the sink's latency under 5 ms, at most 5 s).
 class MonitorRecording {
  public:
   using Clock = std::chrono::steady_clock;
