@@ -68,6 +68,13 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     if (o.controlling_tty) ::ioctl(slave_, TIOCSCTTY, 0);
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
+    // As an interactive shell starts a job on its terminal: every signal in its default
+    // action and none blocked, whatever the test runner inherited (a background job of a
+    // non-interactive shell has SIGINT and SIGQUIT ignored).
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (o.ignore_sighup) ::signal(SIGHUP, SIG_IGN);
     pid_t program = ::getpid();
     if (o.job_control) {
