@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/captured_stderr.hpp"
 #include "support/pulse_server.hpp"
 
 namespace {
@@ -22,36 +23,8 @@ using namespace std::chrono_literals;
 using pc::AudioOut;
 using pc::Clock;
 
-std::string readAll(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
-  return text;
-}
-
-// Points file descriptor 2 at a temporary file while it lives.
-class CapturedStderr {
- public:
-  CapturedStderr() : file_(std::tmpfile()), saved_(dup(2)) { dup2(fileno(file_), 2); }
-  ~CapturedStderr() {
-    restore();
-    std::fclose(file_);
-  }
-  std::string text() {
-    restore();
-    return readAll(file_);
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::FILE* file_;
-  int saved_;
-};
+using testsupport::CapturedStderr;
+using testsupport::readAll;
 
 TEST(StderrHold, WritesMeanwhileGoNowhereAndItComesBack) {
   std::FILE* file = std::tmpfile();

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/captured_stderr.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -89,32 +91,7 @@ TEST(Speaker, WithoutOutputThereIsNoDevice) {
   EXPECT_FALSE(speaker.renderedAt(kT0).has_value());
 }
 
-// Points file descriptor 2 at a temporary file while it lives.
-class CapturedStderr {
- public:
-  CapturedStderr() : file_(std::tmpfile()), saved_(dup(2)) { dup2(fileno(file_), 2); }
-  ~CapturedStderr() {
-    restore();
-    std::fclose(file_);
-  }
-  std::string text() {
-    restore();
-    std::string text;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
-    return text;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::FILE* file_;
-  int saved_;
-};
+using testsupport::CapturedStderr;
 
 void awaitSettled(const Speaker& speaker) {
   for (int i = 0; i < 500 && speaker.deviceState() == pc::AudioOut::State::kStarting; ++i) {

@@ -92,38 +92,31 @@ INSTANTIATE_TEST_SUITE_P(Terminal, WaysOut,
                            return std::string(info.param.name);
                          });
 
-// A real fault inside the program: a test build whose extra thread dereferences a
-// null pointer once the intro is showing.
-TEST(Terminal, AFaultInsideTheProgramRestoresTheTerminal) {
-  Sandbox dir;
-  PtyOptions options{.cwd = dir.path(), .binary = VARMOTIS_FAULTY_BINARY};
-  // Under AddressSanitizer, let the program's own handler meet the fault.
-  options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
-  PtyProcess program(options);
-  termios before = program.modesAtStart();
-  auto status = program.wait();
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
-  EXPECT_GE(program.frames(), 1u) << "the fault came after the screen was set up";
-  EXPECT_TRUE(sameModes(before, program.modes()));
-  EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
-}
-
-// A stack overflow: the crash handler runs on the thread's alternate signal stack.
-TEST(Terminal, AStackOverflowRestoresTheTerminal) {
-  Sandbox dir;
-  PtyOptions options{.cwd = dir.path(), .binary = VARMOTIS_OVERFLOWING_BINARY};
-  options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
-  PtyProcess program(options);
-  termios before = program.modesAtStart();
-  auto status = program.wait();
-  ASSERT_TRUE(status);
-  ASSERT_TRUE(WIFSIGNALED(*status));
-  EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
-  EXPECT_GE(program.frames(), 1u) << "the overflow came after the screen was set up";
-  EXPECT_TRUE(sameModes(before, program.modes()));
-  EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
+// A crash inside the program, in test builds of it: a fault on an extra thread once the intro
+// is showing, and a stack overflow, whose crash handler runs on the thread's alternate signal
+// stack.
+TEST(Terminal, ACrashInsideTheProgramRestoresTheTerminal) {
+  struct Crash {
+    const char* name;
+    const char* binary;
+  } crashes[] = {{"fault on a thread", VARMOTIS_FAULTY_BINARY},
+                 {"stack overflow", VARMOTIS_OVERFLOWING_BINARY}};
+  for (const Crash& crash : crashes) {
+    SCOPED_TRACE(crash.name);
+    Sandbox dir;
+    PtyOptions options{.cwd = dir.path(), .binary = crash.binary};
+    // Under AddressSanitizer, let the program's own handler meet the fault.
+    options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
+    PtyProcess program(options);
+    termios before = program.modesAtStart();
+    auto status = program.wait();
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+    EXPECT_GE(program.frames(), 1u) << "the crash came after the screen was set up";
+    EXPECT_TRUE(sameModes(before, program.modes()));
+    EXPECT_TRUE(std::string_view(program.output()).ends_with(pc::kTerminalRestore));
+  }
 }
 
 bool stoppedWithin(const PtyProcess& program, std::chrono::milliseconds limit) {
