@@ -48,7 +48,17 @@ TEST(SoundServer, TheBeepIsHeardAndTheSinkSuspendsAtThePrompt) {
   // shows as pieces; how whole and how exact each tone is heard is the benchmark's to measure.
   std::vector<HeardTone> tones = tonesIn(recording.samples());
   ASSERT_FALSE(tones.empty()) << "no beep heard";
-  for (const HeardTone& t : tones) EXPECT_NEAR(t.hz, 455.06, 0.5);
+  // Each piece is the beep's tone; a piece of a few milliseconds gives its frequency only
+  // roughly, a long one to within half a hertz.
+  auto seconds = [](const HeardTone& t) { return (t.end - t.start) / MonitorRecording::kRate; };
+  const HeardTone* longest = &tones.front();
+  for (const HeardTone& t : tones) {
+    EXPECT_NEAR(t.hz, 455.06, 5.0);
+    if (seconds(t) > seconds(*longest)) longest = &t;
+  }
+  if (seconds(*longest) >= 0.100) {
+    EXPECT_NEAR(longest->hz, 455.06, 0.5);
+  }
   double heard = (tones.back().end - tones.front().start) / MonitorRecording::kRate;
   EXPECT_GE(heard, 0.150);
   EXPECT_LE(heard, 0.400);
