@@ -323,6 +323,13 @@ void Machine::delay(Clock::duration d) {
 }
 
 int Machine::getKey() {
+  const int key = nextKey();
+  // An extended key is 0 and then its scan code, which is no character of its own.
+  scanCodeNext_ = !scanCodeNext_ && key == 0;
+  return key;
+}
+
+int Machine::nextKey() {
   begin();
   if (!session_.hasTerminal()) {
     // Without a terminal the keys come from standard input, byte by byte.
@@ -347,7 +354,8 @@ bool Machine::refill(std::string& append) {
 }
 
 bool Machine::refillLine(std::string& append) {
-  editor_.start(video_);
+  // A scan code left by a key read before (the one that ended the intro) is not typed text.
+  editor_.start(video_, scanCodeNext_);
   for (;;) {
     int key = getKey();
     if (key < 0) return false;

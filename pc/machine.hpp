@@ -70,6 +70,7 @@ class Machine {
   void paint();
   void showView();
   void paintNotice(NoticeWordings wordings, NoticeWordings fallback);
+  int nextKey();
   void readTerminal();
   void handleSignals();
   void suspend();
@@ -92,6 +93,7 @@ class Machine {
   bool begun_ = false;
   bool waitBroken_ = false;  // ppoll cannot work: input has ended, delays only sleep
   bool stdinReady_ = false;
+  bool scanCodeNext_ = false;  // the last key given was the 0 of an extended key
   int stdinFd_ = 0;
   std::optional<bool> lineInput_;  // standard input is the terminal: typed lines
   Clock::time_point escapeDeadline_{};
