@@ -119,8 +119,8 @@ int scanFloat(InputBuffer& in, float& out) {
   const std::size_t signLength = isSign(in.peek()) ? 1 : 0;
   const Unit first = unitAt(in, signLength);
   const bool digitFirst = first.kind == Unit::Kind::kDigit;
-  if (!digitFirst && !(first.kind == Unit::Kind::kPoint &&
-                       isDigitAt(in, signLength + first.length))) {
+  if (!digitFirst &&
+      !(first.kind == Unit::Kind::kPoint && isDigitAt(in, signLength + first.length))) {
     return 0;
   }
   const bool negative = signLength == 1 && in.peek() == '-';

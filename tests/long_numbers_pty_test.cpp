@@ -28,7 +28,7 @@ class LongNumbers : public ::testing::TestWithParam<LongInput> {};
 TEST_P(LongNumbers, AreReadWholeInBoundedMemory) {
   const LongInput& c = GetParam();
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .stdin_kind = PtyOptions::Stdin::kFeed});
+  PtyProcess program({.cwd = dir.path(), .stdinKind = PtyOptions::Stdin::kFeed});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   const long idleKb = program.peakMemoryKb();
@@ -41,8 +41,8 @@ TEST_P(LongNumbers, AreReadWholeInBoundedMemory) {
   const int bells = live.bells();
   ASSERT_TRUE(program.feedAll(c.first, 60s)) << "the program stopped reading";
   if (c.refusals > 0) {
-    ASSERT_TRUE(live.waitFor(
-        [&](const VtermScreen& v) { return v.bells() >= bells + c.refusals; }, 30s));
+    ASSERT_TRUE(
+        live.waitFor([&](const VtermScreen& v) { return v.bells() >= bells + c.refusals; }, 30s));
     std::this_thread::sleep_for(400ms);
     live.update();
     EXPECT_EQ(live.bells(), bells + c.refusals);

@@ -94,10 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
   for (int y = 1; y <= 25; ++y) {
     for (int x = 1; x <= 80; ++x) {
       if (a.glyph(x, y) != b.glyph(x, y) || a.fg(x, y) != b.fg(x, y) || a.bg(x, y) != b.bg(x, y)) {
-        return ::testing::AssertionFailure()
-               << "column " << x << ", row " << y << ":\n"
-               << a.rowText(y) << "\n"
-               << b.rowText(y);
+        return ::testing::AssertionFailure() << "column " << x << ", row " << y << ":\n"
+                                             << a.rowText(y) << "\n"
+                                             << b.rowText(y);
       }
     }
   }
@@ -169,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ا: a letter, echoed in its isolated form and refused like "a".
         Twin{"letter", "\xD8\xA7", "a", "\x90", "a", "", true},
         // ۱.۸kg: the height is taken and the weight refuses the letters left over.
-        Twin{"left_over", "\xDB\xB1.\xDB\xB8kg", "1.8kg", "\x81.\x88kg", "1.8kg", "70\r",
-             false}),
+        Twin{"left_over", "\xDB\xB1.\xDB\xB8kg", "1.8kg", "\x81.\x88kg", "1.8kg", "70\r", false}),
     [](const ::testing::TestParamInfo<Twin>& info) { return std::string(info.param.name); });
 
 // At the choice, the red letters as a Persian layout types them: ا starts a round, خ leaves.
@@ -190,8 +188,9 @@ TEST(PersianChoice, AlefContinuesKhahExitsAndNothingElseActs) {
   EXPECT_TRUE(screenMatches(s.live.screen(), result)) << "a key that is not ا started a round";
   std::size_t frames = s.program.frames();
   s.type("\xD8\xA7");
-  ASSERT_TRUE(s.live.waitFor(
-      [](const VtermScreen& v) { return showsBytes(v, 6, 10, varmotis::kBanner) && !atResult(v); }));
+  ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) {
+    return showsBytes(v, 6, 10, varmotis::kBanner) && !atResult(v);
+  }));
   EXPECT_GT(s.program.frames(), frames);
   ASSERT_TRUE(s.live.waitFor(waitingAtHeightPrompt));
   s.type("1.8 70\r");
