@@ -11,7 +11,6 @@
 #include "pc/command.hpp"
 #include "pc/notice_view.hpp"
 #include "pc/process_setup.hpp"
-#include "pc/terminal_caps.hpp"
 
 namespace pc {
 
@@ -23,23 +22,6 @@ std::unique_ptr<Machine>& slot() {
 }
 
 Machine* current = nullptr;  // the one machine alive, if any
-
-// What the terminal can do. The terminfo library reads an entry with large buffers on the
-// stack, so the reading runs on a stack that does not depend on `ulimit -s`.
-TerminalCaps readTerminalCaps() {
-  raiseDefaultThreadStack();
-  struct Job {
-    TerminalEnvironment env = TerminalEnvironment::ofProcess();
-    std::optional<TerminfoFacts> entry;
-  } job;
-  runOnThreadStack(
-      [](void* p) {
-        Job& j = *static_cast<Job*>(p);
-        j.entry = readTerminfo(j.env.term);
-      },
-      &job);
-  return terminalCaps(job.entry, job.env);
-}
 
 // The kernel wakes a sleeper a fraction of a millisecond late; over seven slide steps
 // that adds up. A delay sleeps to this much before its end and spins the rest.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "pc/process_setup.hpp"
+
 namespace pc {
 
 namespace {
@@ -86,6 +88,22 @@ TerminalCaps terminalCaps(const std::optional<TerminfoFacts>& entry,
   bool trueColor = env.colorterm == "truecolor" || env.colorterm == "24bit";
   if (trueColor && !env.inScreen) caps.colorMode = ColorMode::kTrueColor;
   return caps;
+}
+
+TerminalCaps readTerminalCaps() {
+  raiseDefaultThreadStack();
+  struct Job {
+    TerminalEnvironment env = TerminalEnvironment::ofProcess();
+    std::optional<TerminfoFacts> entry;
+  } job;
+  // The terminfo library reads an entry with large buffers on the stack.
+  runOnThreadStack(
+      [](void* p) {
+        Job& j = *static_cast<Job*>(p);
+        j.entry = readTerminfo(j.env.term);
+      },
+      &job);
+  return terminalCaps(job.entry, job.env);
 }
 
 }  // namespace pc
