@@ -37,7 +37,7 @@ class Machine {
   // The one machine: the one alive, else one made with `options` now.
   static Machine& get(const MachineOptions& options = {});
 
-  // Becomes the one machine for as long as it lives.
+  // Becomes the one machine, until it ends or a later one is made.
   explicit Machine(const MachineOptions& options);
   ~Machine();
   Machine(const Machine&) = delete;
