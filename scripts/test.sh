@@ -1,7 +1,7 @@
 #!/bin/sh
 # Sets up everything and runs the whole test suite: a normal build and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers briefly and a
-# smoke run of the benchmarks. Ends with one line: "tests: N passed, N failed".
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the check for library functions that
+# only tests use, the fuzzers briefly and a smoke run of the benchmarks. Ends with one line: "tests: N passed, N failed".
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -31,6 +31,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 LSAN_OPTIONS=suppressions=$(pwd)/tests/sanitizer/lsan.supp  # third-party leaks, with reasons
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 suite build-sanitize
+
+echo "== functions of the libraries that only tests use"
+sh scripts/unused-functions.sh || failed=1
+sh scripts/unused-functions.sh --probe || failed=1
 
 sh scripts/fuzz.sh
 sh scripts/bench.sh --smoke
