@@ -9,7 +9,7 @@
 # Everything is built unoptimised (no call is inlined away), each function in a section of its
 # own, and linked dropping the sections nothing reaches. A function counts as used when it is
 # left in the program or in a benchmark. The functions there are to count are those the
-# libraries define and those of the layers' headers that the tests' programs hold (an inline
+# libraries define and those of the layers' headers that the test program holds (an inline
 # function only tests call is emitted nowhere else). Instances of one template are one function.
 # What the compiler writes itself (a comparison or constructor declared `= default`) is no
 # code of ours and does not count.
@@ -92,9 +92,9 @@ readelf --debug-dump=info "$build"/libvarmotis_*.a "$build"/tests/varmotis_tests
 functions all "$build"/libvarmotis_pc.a "$build"/libvarmotis_screen.a "$build"/libvarmotis_flow.a \
   >"$work/libraries"
 functions layers "$build"/tests/varmotis_tests >"$work/tests"
-benches=$(cat "$build/bench/benchmarks")
-# shellcheck disable=SC2086  # one word per benchmark
-functions all "$build/varmotis" $(for b in $benches; do echo "$build/bench/bench_$b"; done) >"$work/used"
+set -- "$build/varmotis"
+while read -r b; do set -- "$@" "$build/bench/bench_$b"; done <"$build/bench/benchmarks"
+functions all "$@" >"$work/used"
 sort -u "$work/libraries" "$work/tests" | comm -23 - "$work/used" >"$work/unused"
 
 grep -v '^#' scripts/unused-functions.pending | grep . | sort -u >"$work/pending" || true
