@@ -1,6 +1,7 @@
 #pragma once
-// A machine with the screen in memory only, no standard input, no audio device and
-// a clock that moves only by waiting: for in-memory tests of the console and the flow.
+// A machine with the screen in memory only, no standard input and no audio device, for
+// in-memory tests of the console and the flow; its clock moves only by waiting, unless
+// `virtualClock` is false.
 
 #include "pc/machine.hpp"
 

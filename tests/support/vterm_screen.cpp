@@ -8,13 +8,12 @@
 #include <stdexcept>
 
 #include "pc/utf8.hpp"
+#include "support/frame_end.hpp"
 #include "support/vga_colours.hpp"
 
 namespace testsupport {
 
 namespace {
-
-constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 
 // xterm's colours above 15: a 6x6x6 cube, then 24 greys (libvterm's own cube differs).
 Rgb xtermColor(int index) {
