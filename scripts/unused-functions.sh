@@ -13,8 +13,8 @@
 # function only tests call is emitted nowhere else). Instances of one template are one function.
 # What the compiler writes itself (a comparison or constructor declared `= default`) is no
 # code of ours and does not count.
-# A function named in scripts/unused-functions.pending is reported but not failed on; a name
-# there that is no longer found fails, so the list only shrinks.
+# A function named in scripts/unused-functions.pending (when there is one) is reported but not
+# failed on; a name there that is no longer found fails, so the list only shrinks.
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -97,7 +97,10 @@ while read -r b; do set -- "$@" "$build/bench/bench_$b"; done <"$build/bench/ben
 functions all "$@" >"$work/used"
 sort -u "$work/libraries" "$work/tests" | comm -23 - "$work/used" >"$work/unused"
 
-grep -v '^#' scripts/unused-functions.pending | grep . | sort -u >"$work/pending" || true
+: >"$work/pending"
+if [ -f scripts/unused-functions.pending ]; then
+  grep -v '^#' scripts/unused-functions.pending | grep . | sort -u >"$work/pending" || true
+fi
 comm -12 "$work/unused" "$work/pending" >"$work/reported"
 comm -23 "$work/unused" "$work/pending" >"$work/failed"
 comm -13 "$work/unused" "$work/pending" >"$work/stale"
