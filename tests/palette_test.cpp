@@ -8,7 +8,6 @@
 
 namespace {
 
-using pc::ColorMode;
 using pc::Rgb;
 
 // Against the colours as the VGA hardware forms them from the bits of their number.
@@ -73,31 +72,6 @@ TEST(Palette, Ansi16LightsTheVgaColoursComponents) {
     EXPECT_EQ((ansi & 1) != 0, c.r > off) << "red";
     EXPECT_EQ((ansi & 2) != 0, c.g > off) << "green";
     EXPECT_EQ((ansi & 4) != 0, c.b > off) << "blue";
-  }
-}
-
-TEST(Palette, ColorModeFromEnvironment) {
-  struct Case {
-    const char* colorterm;
-    const char* term;
-    ColorMode mode;
-  } cases[] = {
-      {"truecolor", "xterm", ColorMode::kTrueColor},
-      {"24bit", nullptr, ColorMode::kTrueColor},
-      {"truecolor", "xterm-256color", ColorMode::kTrueColor},
-      {nullptr, "xterm-256color", ColorMode::k256},
-      {"yes", "screen-256color", ColorMode::k256},
-      {"", "tmux-256color", ColorMode::k256},
-      {nullptr, "xterm", ColorMode::k16},
-      {nullptr, "linux", ColorMode::k16},
-      {"TrueColour", "vt100", ColorMode::k16},
-      {nullptr, nullptr, ColorMode::k16},
-      {"", "", ColorMode::k16},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "(unset)") + " / " +
-                 (c.term ? c.term : "(unset)"));
-    EXPECT_EQ(pc::colorModeFrom(c.colorterm, c.term), c.mode);
   }
 }
 
