@@ -34,8 +34,8 @@ class Terminal {
 
   // Raw input with the signal keys kept, alternate screen. Safe to call again
   // (after a stop, or when the shell changed the modes behind our back).
-  void setup();
-  // Puts back everything setup changed, without ever waiting for the terminal to
+  void setUp();
+  // Puts back everything setUp changed, without ever waiting for the terminal to
   // read: what it has not read yet is dropped when the restore would not fit. Safe
   // to call twice.
   void restore();
