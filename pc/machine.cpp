@@ -169,8 +169,7 @@ Clock::time_point Machine::now() const {
 void Machine::begin() {
   if (begun_) return;
   begun_ = true;
-  // The sound device opens now, in the background: after the driver has run, so
-  // that the stream's quiet start-up never overlaps the driver's own output.
+  // The sound device opens now, in the background, at the first use of a device.
   speaker_.emplace(options_.audio);
   session_.start();
   if (session_.awaitsReport()) decoder_.expectCursorReport();
@@ -392,12 +391,6 @@ void Machine::nosound() {
   speaker_->nosound(now());
 }
 
-int Machine::run(const char* program) {
-  session_.pause();
-  int status = runProgram(program, session_.startMask());
-  session_.resume();
-  showView();
-  return status;
-}
+int Machine::run(const char* command) { return interpret(command); }
 
 }  // namespace pc

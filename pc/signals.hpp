@@ -46,8 +46,6 @@ class SignalEvents {
 
   // The signal mask for ppoll(): the caught signals let through.
   const sigset_t* waitMask() const { return &waitMask_; }
-  // The mask the process had before: what a program it starts should run with.
-  const sigset_t& startMask() const { return startMask_; }
   // The next caught signal, those that end the process first.
   std::optional<int> next();
   // A caught signal that ends the process is waiting.

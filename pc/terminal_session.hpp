@@ -42,8 +42,8 @@ class TerminalSession {
   // Sets the terminal up, the first time only; then asks, without waiting for the
   // answer, whether the terminal decodes UTF-8.
   void start();
-  // Puts the terminal back as it was while another program runs on it; resume()
-  // sets it up again.
+  // Puts the terminal back as it was while the process is stopped; resume() sets it
+  // up again.
   void pause();
   void resume();
   // The shell may have changed the modes while we were stopped: sets them again.
@@ -74,7 +74,6 @@ class TerminalSession {
 
   std::optional<int> nextSignal();
   const sigset_t* waitMask() const { return signals_ ? signals_->waitMask() : nullptr; }
-  const sigset_t* startMask() const { return signals_ ? &signals_->startMask() : nullptr; }
 
  private:
   void setUp();
