@@ -52,8 +52,9 @@ class SignalEvents {
   bool endPending() const;
 
   // What a crash handler puts back before dying: the terminal on `ttyFd` gets the
-  // restore sequences and `saved`. Recorded once; armed while the terminal is set up.
-  static void recordCrashRestore(int ttyFd, const termios& saved);
+  // restore sequences and `saved`, and `fileFlags` unless it is -1. Recorded once; armed
+  // while the terminal is set up.
+  static void recordCrashRestore(int ttyFd, const termios& saved, int fileFlags = -1);
   static void armCrashRestore(bool armed);
 
   // Ends the process by `sig` with its default action, as a shell expects.

@@ -1,5 +1,6 @@
 #pragma once
-// The controlling terminal, /dev/tty: the one owner of its modes.
+// The user's terminal: /dev/tty, or without a controlling terminal the one that standard
+// input and output are both on. The one owner of its modes.
 //
 // Sequences sent on set-up:  CSI ?1049h (alternate screen), CSI 8 l (explicit BiDi:
 // the terminal must not reorder the visual-order Persian), CSI 1 SP k (left-to-right
@@ -26,8 +27,8 @@ struct TerminalSize {
 
 class Terminal {
  public:
-  // Opens /dev/tty and reads its modes as they are, changing nothing; nothing when
-  // the process has no controlling terminal.
+  // Opens /dev/tty, or takes the terminal standard input and output share, and reads its
+  // modes as they are, changing nothing; nothing when there is no terminal.
   static std::optional<Terminal> open();
 
   Terminal(Terminal&& other) noexcept;
@@ -56,13 +57,18 @@ class Terminal {
   TerminalSize size() const;
   int fd() const { return fd_; }
   const termios& saved() const { return saved_; }
+  // The file status flags to put back on a terminal shared with other processes; -1 for
+  // one of our own.
+  int sharedFlags() const { return sharedFlags_; }
 
  private:
-  Terminal(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  Terminal(int fd, const termios& saved, int sharedFlags)
+      : fd_(fd), saved_(saved), sharedFlags_(sharedFlags) {}
   bool writeNow(std::string_view bytes);
   int fd_ = -1;
   bool active_ = false;
   termios saved_{};
+  int sharedFlags_ = -1;
   const SignalEvents* signals_ = nullptr;
 };
 

@@ -324,6 +324,8 @@ std::string PtyProcess::stderrText() {
   return stderr_;
 }
 
+int PtyProcess::sharedFileFlags() const { return ::fcntl(slave_, F_GETFL); }
+
 termios PtyProcess::modes() const {
   termios t{};
   ::tcgetattr(slave_, &t);

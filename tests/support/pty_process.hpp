@@ -46,8 +46,10 @@ struct PtyOptions {
   enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdin_kind = Stdin::kPty;
   std::string stdin_data{};  // for kPipe (written, then closed) and kFile
   bool stdout_to_pipe = false;
-  bool stderr_to_pipe = true;   // nothing may ever appear there
-  bool controlling_tty = true;  // false: the program runs with no terminal at all
+  bool stderr_to_pipe = true;  // nothing may ever appear there
+  // false: a session of its own without a controlling terminal (setsid), as under su
+  // -c; standard input and output, when they are the pty, are then its only way to it.
+  bool controlling_tty = true;
   // A shell's job control: the program runs in a process group of its own in the
   // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
   bool job_control = false;
@@ -88,6 +90,9 @@ class PtyProcess {
   // The modes before the program started: read before the fork, so that a program
   // quicker than this process cannot have changed them yet.
   const termios& modesAtStart() const { return modesAtStart_; }
+  // The file status flags (O_NONBLOCK, ...) of the pty's open file, which the program's
+  // standard descriptors share when they are the pty.
+  int sharedFileFlags() const;
   pid_t pid() const { return pid_; }
   char state() const;  // the program's state letter from /proc: 'T' while stopped
   // The program's peak resident memory so far (VmHWM) in KiB; 0 once it has ended.
