@@ -41,6 +41,8 @@ struct PtyOptions {
   std::string cwd{};
   int rows = 25;
   int cols = 80;
+  // The program's whole environment, and the test's isolated variables that it does not set
+  // (support/isolated_environment.hpp).
   std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
   // kFeed: a pipe the test writes to as the program runs (feedStdin, closeStdin).
   enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdin_kind = Stdin::kPty;
