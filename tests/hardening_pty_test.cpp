@@ -356,7 +356,8 @@ class Hardening : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   const Row& row = GetParam();
-  if (row.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads and opens every file";
+  if (row.needsNonRoot && ::geteuid() == 0)
+    GTEST_SKIP() << "needs a user other than root, who reads and opens every file";
   if (row.plainBuildOnly && kSanitized) GTEST_SKIP() << "a sanitized build uses another stack";
   const long plainRunKb = row.moment == Moment::kStart ? idlePeakKb() : 0;
   Sandbox dir(row.driver != Driver::kMissing);

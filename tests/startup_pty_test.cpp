@@ -49,7 +49,7 @@ TEST(Startup, WithoutTheDriverPrintsTwoLinesAndLeavesTheTerminalAlone) {
 }
 
 TEST(Startup, AnUnreadableDriverFileIsRefusedToo) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (::geteuid() == 0) GTEST_SKIP() << "needs a user other than root, who reads every file";
   Sandbox dir(true);
   std::filesystem::permissions(dir.path() + "/vegaf.com", std::filesystem::perms::none);
   PtyProcess program({.cwd = dir.path(), .stdout_to_pipe = true});
