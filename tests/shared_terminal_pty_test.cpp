@@ -32,7 +32,7 @@ class SharedTerminal : public ::testing::TestWithParam<Ending> {};
 TEST_P(SharedTerminal, IsDrawnOnReadAndRestored) {
   const Ending& e = GetParam();
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .controlling_tty = false});
+  PtyProcess program({.cwd = dir.path(), .controllingTty = false});
   const termios before = program.modesAtStart();
   const int flagsBefore = program.sharedFileFlags();
   LiveScreen live(program);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(WithoutControllingTerminal, SharedTerminal,
 // screen stays in memory and nothing reaches the pty.
 TEST(SharedTerminal, NotTakenWhenStandardOutputIsElsewhere) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .stdout_to_pipe = true, .controlling_tty = false});
+  PtyProcess program({.cwd = dir.path(), .stdoutToPipe = true, .controllingTty = false});
   const termios before = program.modesAtStart();
   program.send("k1.80\n70\no\n");  // the pty hands on whole lines: it is left as it was
   auto status = program.wait();

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // A fresh directory that holds the driver stand-in (or not), removed afterwards.
 class Sandbox {
  public:
-  explicit Sandbox(bool with_driver = true);
+  explicit Sandbox(bool withDriver = true);
   ~Sandbox();
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
@@ -45,18 +45,18 @@ struct PtyOptions {
   // (support/isolated_environment.hpp).
   std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
   // kFeed: a pipe the test writes to as the program runs (feedStdin, closeStdin).
-  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdin_kind = Stdin::kPty;
-  std::string stdin_data{};  // for kPipe (written, then closed) and kFile
-  bool stdout_to_pipe = false;
-  bool stderr_to_pipe = true;  // nothing may ever appear there
+  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdinKind = Stdin::kPty;
+  std::string stdinData{};  // for kPipe (written, then closed) and kFile
+  bool stdoutToPipe = false;
+  bool stderrToPipe = true;  // nothing may ever appear there
   // false: a session of its own without a controlling terminal (setsid), as under su
   // -c; standard input and output, when they are the pty, are then its only way to it.
-  bool controlling_tty = true;
+  bool controllingTty = true;
   // A shell's job control: the program runs in a process group of its own in the
   // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
-  bool job_control = false;
-  bool ignore_sighup = false;  // as under nohup
-  std::string binary{};        // defaults to the program under test
+  bool jobControl = false;
+  bool ignoreSighup = false;  // as under nohup
+  std::string binary{};       // defaults to the program under test
   std::vector<ResourceLimit> limits{};
 };
 
@@ -113,9 +113,9 @@ class PtyProcess {
   int master_ = -1;
   termios modesAtStart_{};
   int slave_ = -1;
-  int stdout_fd_ = -1;
-  int stderr_fd_ = -1;
-  int stdin_feed_ = -1;
+  int stdoutFd_ = -1;
+  int stderrFd_ = -1;
+  int stdinFeed_ = -1;
   std::string output_;
   std::string stdout_;
   std::string stderr_;
