@@ -270,7 +270,7 @@ packageRun() {
   step package "man varmotis" inRoot "$root" \
     'man -w varmotis && man varmotis 2>/dev/null | grep -q "body-mass index"' || return 1
   step package "the manual page names /usr/libexec/varmotis" inRoot "$root" \
-    'MANWIDTH=200 man varmotis 2>/dev/null | grep -q "^ *varmotis/usr/libexec/varmotis/\$\|^ */usr/libexec/varmotis/\$"' ||
+    'man varmotis 2>/dev/null | grep -q "^ */usr/libexec/varmotis/\$"' ||
     return 1
   step package "the README links to nothing the package lacks" inRoot "$root" \
     '! zcat /usr/share/doc/varmotis/README.md.gz | grep -n "\](\(docs\|scripts\|tests\|bench\)/"' ||
