@@ -73,6 +73,7 @@ void Terminal::setup() {
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~OPOST;
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z, Ctrl-\ work
+  if (sharedFlags_ >= 0) raw.c_lflag &= ~ISIG;        // but as bytes: see signalKey()
   raw.c_cflag = (raw.c_cflag & ~(CSIZE | PARENB)) | CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -122,6 +123,14 @@ Terminal::Written Terminal::write(std::string_view bytes) {
     if (ready > 0 && (room.revents & (POLLERR | POLLHUP | POLLNVAL))) return Written::kGone;
   }
   return Written::kAll;
+}
+
+std::optional<int> Terminal::signalKey(std::uint8_t byte) const {
+  if (sharedFlags_ < 0 || !(saved_.c_lflag & ISIG) || byte == _POSIX_VDISABLE) return std::nullopt;
+  if (byte == saved_.c_cc[VINTR]) return SIGINT;
+  if (byte == saved_.c_cc[VQUIT]) return SIGQUIT;
+  if (byte == saved_.c_cc[VSUSP]) return 0;
+  return std::nullopt;
 }
 
 TerminalSize Terminal::size() const {

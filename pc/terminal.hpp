@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -60,6 +61,12 @@ class Terminal {
   // The file status flags to put back on a terminal shared with other processes; -1 for
   // one of our own.
   int sharedFlags() const { return sharedFlags_; }
+  // A terminal that is not the controlling one would send the signal of Ctrl-C or Ctrl-\ to
+  // its own foreground job (under su that is su, which dies and leaves the program running
+  // there), so its signal keys come as bytes instead. The signal such a byte stands for; 0
+  // for Ctrl-Z, which does nothing here (no shell may be there to continue a stop); none for
+  // any other byte, and for every byte on the controlling terminal.
+  std::optional<int> signalKey(std::uint8_t byte) const;
 
  private:
   Terminal(int fd, const termios& saved, int sharedFlags)

@@ -63,6 +63,10 @@ class TerminalSession {
   void send(std::string_view bytes);
   // The descriptor keys are read from, -1 when none can come.
   int inputFd() const;
+  // Terminal::signalKey, while the terminal is set up.
+  std::optional<int> signalKey(std::uint8_t byte) const {
+    return live() ? term_->signalKey(byte) : std::nullopt;
+  }
   void hungUp() { gone_ = true; }  // reading found the terminal gone
 
   // The UTF-8 question: while it is open the keyboard takes the cursor-position

@@ -24,6 +24,7 @@ struct Ending {
   const char* name;
   const char* keys;  // typed at the result
   int signal;        // sent at the result instead, 0 for none; SIGSEGV as a crash
+  int endsBy;        // the signal that ends the program, 0 for its exit with status 0
 };
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
@@ -63,9 +64,9 @@ TEST_P(SharedTerminal, IsDrawnOnReadAndRestored) {
   }
   auto status = program.wait();
   ASSERT_TRUE(status) << "the program did not end";
-  if (e.signal != 0) {
+  if (e.endsBy != 0) {
     ASSERT_TRUE(WIFSIGNALED(*status)) << std::hex << *status;
-    EXPECT_EQ(WTERMSIG(*status), e.signal);
+    EXPECT_EQ(WTERMSIG(*status), e.endsBy);
   } else {
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -81,10 +82,15 @@ TEST_P(SharedTerminal, IsDrawnOnReadAndRestored) {
   EXPECT_EQ(program.stderrText(), "");
 }
 
+// No process group of the terminal's gets its signal keys: the program reads them and acts
+// on Ctrl-C and Ctrl-\ itself; Ctrl-Z, with no shell there to continue a stop, does nothing.
 INSTANTIATE_TEST_SUITE_P(WithoutControllingTerminal, SharedTerminal,
-                         ::testing::Values(Ending{"exit_on_o", "o", 0},
-                                           Ending{"sigterm", "", SIGTERM},
-                                           Ending{"fault", "", SIGSEGV}),
+                         ::testing::Values(Ending{"exit_on_o", "o", 0, 0},
+                                           Ending{"ctrl_z_does_nothing", "\x1ao", 0, 0},
+                                           Ending{"ctrl_c", "\x03", 0, SIGINT},
+                                           Ending{"ctrl_backslash", "\x1c", 0, SIGQUIT},
+                                           Ending{"sigterm", "", SIGTERM, SIGTERM},
+                                           Ending{"fault", "", SIGSEGV, SIGSEGV}),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                            return std::string(info.param.name);
                          });
