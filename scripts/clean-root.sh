@@ -209,8 +209,10 @@ desktopRun() {
   readmeCommands desktop "$root"
 }
 
-# The user's places that a test must leave alone, the clone apart.
-userPlaces='find /home/newcomer /tmp /var/tmp -xdev -path /home/newcomer/varmotis -prune -o -print | sort'
+# The user's places that a test must leave alone, the clone apart, and the mark sudo leaves in
+# the home of a member of group sudo at its first use (the set-up installing the packages).
+userPlaces='find /home/newcomer /tmp /var/tmp -xdev \( -path /home/newcomer/varmotis \
+  -o -path /home/newcomer/.sudo_as_admin_successful \) -prune -o -print | sort'
 # Every program that opens ALSA's default device leaves a file in this directory.
 loudAlsa='# The default device: a null device that leaves a file behind when a program opens it.
 pcm.!default { type file slave.pcm "null" file "/var/lib/alsa-default-opened/opened" format "raw" }
