@@ -19,8 +19,8 @@ namespace {
 // that descriptor, else -1. So it is when the process has no controlling terminal of its
 // own (su, setsid, some IDE panes).
 int sharedStandardTerminal() {
-  struct stat in {
-  }, out{};
+  struct stat in = {};
+  struct stat out = {};
   if (!::isatty(0) || !::isatty(1) || ::fstat(0, &in) != 0 || ::fstat(1, &out) != 0) return -1;
   if (in.st_rdev != out.st_rdev) return -1;
   for (int fd : {0, 1}) {
