@@ -321,7 +321,8 @@ std::size_t feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
   const auto deadline = std::chrono::steady_clock::now() + kLongestFeed;
   std::size_t fed = 0;
   while (fed < kEndlessBytes && std::chrono::steady_clock::now() < deadline) {
-    const std::size_t n = program.feedStdin(chunk);
+    // Never past the end: a pipe that took part of a chunk leaves the count between chunks.
+    const std::size_t n = program.feedStdin(std::string_view(chunk).substr(0, kEndlessBytes - fed));
     fed += n;
     if (n == 0) program.readUntil([](const std::string&) { return false; }, 1ms);
     peak.sample();
