@@ -50,23 +50,54 @@ suite() {
   fi
 }
 
+# Runs a command as nobody, TMPDIR its own directory. Where nobody cannot reach this tree (a
+# clone under /root, which is 0700), the command runs in a mount namespace of its own in which
+# an empty directory covers the first directory on the way that nobody cannot enter, and the
+# tree is bound back in its place: nothing changes outside that namespace.
+as_nobody() {
+  set -- setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env TMPDIR="$home" "$@"
+  [ -n "$blocked" ] || { "$@"; return; }
+  aside=/mnt
+  case "$tree/" in /mnt/*) aside=/media ;; esac
+  unshare --mount --propagation private sh -c '
+    tree=$1 blocked=$2 aside=$3
+    shift 3
+    mount -t tmpfs -o mode=755 aside "$aside" && mkdir "$aside/tree" &&
+      mount --bind "$tree" "$aside/tree" && mount -t tmpfs -o mode=755 cover "$blocked" &&
+      mkdir -p "$tree" && mount --bind "$aside/tree" "$tree" && exec "$@"' \
+    sh "$tree" "$blocked" "$aside" "$@"
+}
+
 # As root, the tests skipped for needing another user run again as nobody, once each.
 unprivileged() {
   [ "$(id -u)" -eq 0 ] || return 0
   grep "^skipped	.*	needs a user other than root" "$work/results" >"$work/rootonly" || return 0
   echo "== the tests that need a user other than root, as nobody"
+  tree=$(pwd)
   home="$TMPDIR/nobody"
   mkdir -p "$home"
   chown nobody "$home"
-  as_nobody="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups env TMPDIR=$home"
+  # The first directory on the way to the tree that nobody cannot enter, if any.
+  blocked=""
+  path=""
+  rest=${tree#/}
+  while [ -n "$rest" ]; do
+    path="$path/${rest%%/*}"
+    case "$rest" in */*) rest=${rest#*/} ;; *) rest="" ;; esac
+    if ! as_nobody test -x "$path"; then
+      blocked=$path
+      echo "(nobody cannot enter $blocked: it is covered in a mount namespace of the run's own)"
+      break
+    fi
+  done
   : >"$work/rerun"
   while IFS="	" read -r _ dir name _; do
     binary="$dir/tests/varmotis_tests"
-    if ! $as_nobody test -x "$binary" -a -r vegaf.com; then
-      printf 'skipped\t%s\t%s\tnobody cannot reach %s\n' "$dir" "$name" "$(pwd)" >>"$work/rerun"
+    if ! as_nobody test -x "$binary" -a -r vegaf.com; then
+      printf 'skipped\t%s\t%s\tnobody cannot reach %s\n' "$dir" "$name" "$tree" >>"$work/rerun"
       continue
     fi
-    out=$($as_nobody "$binary" --gtest_filter="$name" 2>&1) && result=passed || result=failed
+    out=$(as_nobody "$binary" --gtest_filter="$name" 2>&1) && result=passed || result=failed
     case "$out" in *"[  SKIPPED ]"*) [ "$result" = failed ] || result=skipped ;; esac
     [ "$result" = failed ] && { echo "$out"; failed=1; }
     echo "as nobody: $dir: $name: $result"
