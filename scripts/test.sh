@@ -1,9 +1,9 @@
 #!/bin/sh
-# Sets up everything and runs the whole test suite: a normal build and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers briefly and a
-# smoke run of the benchmarks. Run as root, the tests that need another user run once
-# more as the user nobody. Each test still skipped says why in one line; the last
-# line counts what ran: "tests: N passed, N failed, N skipped".
+# Sets up everything and runs the whole test suite: a normal build, one with clang and one
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then the check for library functions
+# that only tests use, the fuzzers briefly and a smoke run of the benchmarks. Run as root, the
+# tests that need another user run once more as the user nobody. Each test still skipped says
+# why in one line; the last line counts what ran: "tests: N passed, N failed, N skipped".
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -19,9 +19,9 @@ trap 'rm -rf "$work"' EXIT
 : >"$work/results"
 failed=0
 
-# Runs ctest in build dir $1 and notes each test's result in $work/results, one line a
-# test: "passed|failed|skipped <TAB> build dir <TAB> name <TAB> why skipped". A failure is counted, not
-# fatal, so that both suites report.
+# Runs ctest in build dir $1 and notes each test's result in $work/results, one line a test:
+# "passed|failed|skipped <TAB> build dir <TAB> name <TAB> why skipped". A failure is counted,
+# not fatal, so that every suite reports.
 suite() {
   status=0
   ctest --test-dir "$1" --output-on-failure -j "$jobs" || status=$?
@@ -112,6 +112,11 @@ unprivileged() {
 echo "== tests"
 suite build
 
+echo "== tests built with clang"
+CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOTIS_TESTS=ON >/dev/null
+cmake --build build-clang -j "$jobs"
+suite build-clang
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVARMOTIS_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
@@ -121,6 +126,10 @@ export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 suite build-sanitize
 
 unprivileged
+
+echo "== functions of the libraries that only tests use"
+sh scripts/unused-functions.sh || failed=1
+sh scripts/unused-functions.sh --probe || failed=1
 
 sh scripts/fuzz.sh
 sh scripts/bench.sh --smoke
