@@ -70,6 +70,20 @@ bool Painter::changed(const Frame& want, int visibleRows, Position cursor) const
   return false;
 }
 
+void Painter::ringBell(std::string& out) {
+  Encoder::beginFrame(out);
+  Encoder::bell(out);
+  Encoder::endFrame(out);
+}
+
+bool Painter::wouldPaint(const Video& video, int visibleRows) const {
+  visibleRows = std::clamp(visibleRows, 1, kRows);
+  if (visibleRows != shownRows_) return true;
+  Position cursor{std::clamp(video.cursorX, 1, kColumns),
+                  std::clamp(video.cursorY, 1, visibleRows)};
+  return changed(frameOf(video), visibleRows, cursor);
+}
+
 void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   visibleRows = std::clamp(visibleRows, 1, kRows);
   if (visibleRows != shownRows_) frameKnown_ = false;

@@ -35,6 +35,11 @@ class Painter {
   void invalidate();
   // Rings the terminal bell (BEL) once, inside the next paint.
   void bell();
+  // Appends a frame that rings the bell and shows nothing else, for a bell that cannot wait
+  // for the next paint.
+  static void ringBell(std::string& out);
+  // Whether paint() would append anything for `video`.
+  bool wouldPaint(const Video& video, int visibleRows) const;
   // The terminal is too small for the screen: appends a clear screen and, centred, the first
   // of `wordings` (ASCII, longest first) that fits in cols x rows once wrapped at its spaces
   // (the last one cut to fit if none does), and invalidates. Appends nothing when that notice

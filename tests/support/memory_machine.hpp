@@ -6,11 +6,13 @@
 
 namespace testsupport {
 
-inline pc::Machine& bootMemoryMachine(bool virtualClock = true) {
+inline pc::Machine& bootMemoryMachine(bool virtualClock = true,
+                                      pc::SpeakerObserver* observer = nullptr) {
   return pc::Machine::boot(pc::MachineOptions{.terminal = false,
                                               .stdinFd = -1,
                                               .audio = pc::Speaker::Output::kNone,
-                                              .virtualClock = virtualClock});
+                                              .virtualClock = virtualClock,
+                                              .speakerObserver = observer});
 }
 
 }  // namespace testsupport
