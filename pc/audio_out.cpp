@@ -51,10 +51,10 @@ struct AudioOut::Core {
   // fill, later cues are simply not played (and the bell stands in for them).
   std::array<Message, 256> queue{};
   std::size_t head = 0, count = 0;
-  bool stop = false;         // the owner is going away
-  bool paused = false;       // the process is about to stop
-  bool pauseTaken = false;   // the thread has closed the stream for it
-  bool finished = false;     // the thread has released everything
+  bool stop = false;        // the owner is going away
+  bool paused = false;      // the process is about to stop
+  bool pauseTaken = false;  // the thread has closed the stream for it
+  bool finished = false;    // the thread has released everything
 
   void push(const Message& m) {
     std::lock_guard lock(mutex);
@@ -70,7 +70,7 @@ namespace {
 
 using Core = AudioOut::Core;
 
-constexpr unsigned kTail = kPeriodFrames;  // silence after a cue, so its last cycle is whole
+constexpr unsigned kTail = kPeriodFrames;       // silence after a cue, so its last cycle is whole
 constexpr std::chrono::milliseconds kLook{10};  // how often a playing stream is looked at
 constexpr int kRecoveries = 3;                  // underruns a cue may recover from
 // A tone with no delay holding it (sound, then a wait for a key) is written this far ahead
@@ -156,10 +156,13 @@ class Pcm {
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
     // Playback starts with the first samples written: the stream opens for a cue that is due.
+    // Setting the hardware parameters has prepared the stream already; preparing it again
+    // would make a sound server's plugin build its stream twice.
     return periodGot > 0 && buffer_ >= periodGot && snd_pcm_sw_params_current(pcm_, sw) >= 0 &&
            snd_pcm_sw_params_set_start_threshold(pcm_, sw, 1) >= 0 &&
            snd_pcm_sw_params_set_avail_min(pcm_, sw, periodGot) >= 0 &&
-           snd_pcm_sw_params(pcm_, sw) >= 0 && snd_pcm_prepare(pcm_) >= 0;
+           snd_pcm_sw_params(pcm_, sw) >= 0 &&
+           (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED || snd_pcm_prepare(pcm_) >= 0);
   }
 
   snd_pcm_t* pcm_ = nullptr;
@@ -264,7 +267,7 @@ class Writer {
     if (avail < 0) {
       // Having run dry after the cue is its end; inside it, an underrun is recovered a few
       // times; anything else (a server gone, a device lost) ends the cue.
-      if (avail == -EPIPE && writtenOut) {
+      if (avail == -EPIPE && writtenOut && now >= playedOutBy() - kStallLimit) {
         finish(true);
         return false;
       }
@@ -272,7 +275,11 @@ class Writer {
       finish();
       return false;
     }
-    long long played = deviceWritten_ - std::max<long long>(0, pcm_->bufferFrames() - avail);
+    // What the device still holds: its delay where it tells one, else what it has not taken.
+    snd_pcm_sframes_t held = pcm_->bufferFrames() - avail;
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(dev, &delay) == 0) held = delay;
+    long long played = deviceWritten_ - std::max<long long>(0, held);
     if (played > played_) {
       played_ = played;
       progressAt_ = now;
@@ -283,7 +290,7 @@ class Writer {
       return false;
     }
     if (writtenOut) {
-      if (played_ >= deviceWritten_) {
+      if (played_ >= deviceWritten_ && now >= playedOutBy() - kStallLimit) {
         finish(true);
         return false;
       }
@@ -315,11 +322,18 @@ class Writer {
       if (took > 0 && core_.observer != nullptr) {
         core_.observer->samplesWritten(cue_, position, std::span(samples.data(), took));
       }
+      if (deviceWritten_ == 0 && took > 0) firstWriteAt_ = now;
       deviceWritten_ += static_cast<long long>(took);
       room -= took;
       if (took < frames) break;
     }
     return true;
+  }
+
+  // The earliest the device can have played all it was given: a device that says it has
+  // played out before then (a server gone: its plugin reports an underrun) has not.
+  Clock::time_point playedOutBy() const {
+    return firstWriteAt_ + std::chrono::nanoseconds(deviceWritten_ * 1'000'000'000LL / kSampleRate);
   }
 
   // After an underrun inside the cue: everything written was played. A few per cue only.
@@ -351,6 +365,7 @@ class Writer {
   int recoveries_ = 0;
   Clock::time_point startedAt_{};
   Clock::time_point progressAt_{};
+  Clock::time_point firstWriteAt_{};
   std::size_t openedAt_ = 0;     // the track's sample the device's first one stands for
   long long deviceWritten_ = 0;  // frames given to the device since it opened or recovered
   long long played_ = 0;         // frames it has played of them
@@ -457,9 +472,7 @@ AudioOut::~AudioOut() {
   }
 }
 
-void AudioOut::event(int cue, ToneEvent event) {
-  core_->push({Message::Kind::kEvent, cue, event});
-}
+void AudioOut::event(int cue, ToneEvent event) { core_->push({Message::Kind::kEvent, cue, event}); }
 
 void AudioOut::hold(int cue, Clock::time_point until) {
   core_->push({Message::Kind::kHold, cue, {until, 0}});
@@ -471,7 +484,8 @@ AudioOut::Cue AudioOut::cue(int cue, Clock::time_point startedAt,
                             Clock::time_point now) const noexcept {
   if (core_->failedCue.load() >= cue) return Cue::kFailed;
   if (core_->playedCue.load() >= cue) return Cue::kPlayed;
-  if (core_->startedCue.load() < cue) return now - startedAt >= kStartLimit ? Cue::kFailed : Cue::kPlaying;
+  if (core_->startedCue.load() < cue)
+    return now - startedAt >= kStartLimit ? Cue::kFailed : Cue::kPlaying;
   return now - fromTicks(core_->progressAt.load()) >= kStallLimit ? Cue::kFailed : Cue::kPlaying;
 }
 

@@ -58,9 +58,9 @@ class Speaker {
   SpeakerObserver* observer_;
   std::optional<AudioOut> out_;
   int divisor_ = 0;
-  int cue_ = 0;            // the latest cue, from 1
-  bool inCue_ = false;     // its events are still coming
-  bool resolved_ = true;   // played, or the bell has rung for it
+  int cue_ = 0;                     // the latest cue, from 1
+  bool inCue_ = false;              // its events are still coming
+  bool resolved_ = true;            // played, or the bell has rung for it
   Clock::time_point cueStarted_{};  // real time
   Clock::time_point stoppedAt_{};
 };

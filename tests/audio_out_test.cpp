@@ -105,7 +105,8 @@ TEST(AudioOut, EachCueIsWrittenWholeOnAStreamOfItsOwn) {
       SCOPED_TRACE(cue);
       Clock::time_point at = Clock::now();
       beep(out, cue, at);
-      ASSERT_TRUE(eventually([&] { return out.cue(cue, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
+      ASSERT_TRUE(
+          eventually([&] { return out.cue(cue, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
       EXPECT_EQ(log.opens().size(), static_cast<std::size_t>(1 + cue));
       std::vector<testsupport::SpeakerLog::Written> writes;
       for (const auto& w : log.writes()) {
@@ -144,7 +145,8 @@ TEST(AudioOut, UnusableDevicesFailQuietly) {
       EXPECT_EQ(out.state(), AudioOut::State::kFailed);
       Clock::time_point at = Clock::now();
       beep(out, 1, at);
-      EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kFailed; }, 100ms));
+      EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kFailed; },
+                             100ms));
     }
     EXPECT_EQ(captured.text(), "");
   }

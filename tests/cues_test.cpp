@@ -61,15 +61,15 @@ TEST(Cues, MusicPlaysFiveTonesBackToBackIn700Ms) {
   varmotis::music();
   // Each nosound is followed at once by the next tone: no pause between them.
   EXPECT_EQ(heard(log), (std::vector<Step>{{0ms, 1193},
-                                               {100ms, 0},
-                                               {100ms, 11931},
-                                               {300ms, 0},
-                                               {300ms, 2622},
-                                               {400ms, 0},
-                                               {400ms, 954},
-                                               {500ms, 0},
-                                               {500ms, 5965},
-                                               {700ms, 0}}));
+                                           {100ms, 0},
+                                           {100ms, 11931},
+                                           {300ms, 0},
+                                           {300ms, 2622},
+                                           {400ms, 0},
+                                           {400ms, 954},
+                                           {500ms, 0},
+                                           {500ms, 5965},
+                                           {700ms, 0}}));
   auto events = log.events();
   auto samples = testsupport::renderTones(events, events[0].at, events[0].at + 800ms, 48000);
   struct Segment {

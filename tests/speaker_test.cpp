@@ -42,7 +42,8 @@ TEST(Speaker, WithoutADeviceEachCueRingsOnce) {
     std::vector<Step> steps;
   } cases[] = {
       {"beep", {{0, 455, true}, off(200), end()}},
-      {"music", {{0, 1000, true}, {100, 100}, {300, 455}, {400, 1250}, {500, 200}, off(700), end()}},
+      {"music",
+       {{0, 1000, true}, {100, 100}, {300, 455}, {400, 1250}, {500, 200}, off(700), end()}},
       {"two beeps back to back", {{0, 455, true}, off(200), end(), {200, 455, true}, off(400)}},
       {"three typed-ahead refusals",
        {{0, 455, true}, off(200), end(), {200, 455, true}, off(400), end(), {400, 455, true}}},
@@ -129,7 +130,8 @@ bool watch(Speaker& speaker, std::chrono::milliseconds span) {
 // ALSA's null device takes every sample: each cue is played, none rings; a configuration
 // without a device rings once for each cue, and neither says a word on standard error.
 TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
-  for (auto [config, plays] : {std::pair{"tests/null-alsa.conf", true}, {"tests/no-pcm-alsa.conf", false}}) {
+  for (auto [config, plays] :
+       {std::pair{"tests/null-alsa.conf", true}, {"tests/no-pcm-alsa.conf", false}}) {
     SCOPED_TRACE(config);
     CapturedStderr captured;
     {
