@@ -364,10 +364,10 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   makeDriver(row.driver, dir, elsewhere);
   if (HasFatalFailure()) return;
   PtyOptions options{.cwd = dir.path(),
-                     .stdout_to_pipe = true,
-                     .ignore_sighup = row.ignoreHangUp,
+                     .stdoutToPipe = true,
+                     .ignoreSighup = row.ignoreHangUp,
                      .limits = row.limits};
-  if (row.feed == Feed::kEndlessDigits) options.stdin_kind = PtyOptions::Stdin::kFeed;
+  if (row.feed == Feed::kEndlessDigits) options.stdinKind = PtyOptions::Stdin::kFeed;
   PtyProcess program(options);
   const termios before = program.modesAtStart();
   LiveScreen live(program);
