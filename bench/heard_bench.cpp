@@ -229,8 +229,9 @@ void heard(benchmark::State& state) {
   if (onsets.empty()) return state.SkipWithError("no cue heard whole");
   std::string log = pipewire ? pipewire->log().substr(logBefore) : "";
 
-  // At rest at the choice, nothing recorded: the stream is closed and the sink may suspend.
-  pump(s, 2000ms);
+  // At rest at the choice, nothing recorded: the stream is closed and the sink suspends
+  // (wireplumber suspends it after 5 s without a stream).
+  pump(s, smoke() ? 500ms : 6000ms);
   std::chrono::milliseconds wait = smoke() ? 500ms : 10s;
   auto program0 = cpuTime(s.pid());
   long wakes0 = wakeUps(s.pid());

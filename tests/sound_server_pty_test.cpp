@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -109,8 +110,10 @@ std::string sourceFile(const char* relative) {
 // The program at its height prompt (its beep over), reaching `server` or, without one, an
 // ALSA configuration with no device at all.
 struct Program {
-  explicit Program(const PulseServer* server)
-      : options{.cwd = dir.path()}, process((setUp(server), options)), live(process) {}
+  explicit Program(const PulseServer* server, bool jobControl = false)
+      : options{.cwd = dir.path(), .jobControl = jobControl},
+        process((setUp(server), options)),
+        live(process) {}
   void setUp(const PulseServer* server) {
     if (server != nullptr) {
       for (const std::string& e : server->env()) options.env.push_back(e);
@@ -221,6 +224,52 @@ TEST(SoundServer, ARestartedServerIsHeardFromTheNextCue) {
   ASSERT_FALSE(tones.empty()) << "the refusal's beep is not heard";
   EXPECT_NEAR(tones.front().hz, 455.06, 5.0);
   EXPECT_LT(p.exitTime(), 1s);
+}
+
+// Stopped (Ctrl-Z) in the middle of the music and continued (fg): the tones not yet played
+// come afterwards, each whole, and the music adds up to its 700 ms.
+TEST(SoundServer, AfterCtrlZAndFgTheMusicGoesOnWithItsTonesWhole) {
+  PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  Program p(&server, true);
+  ASSERT_TRUE(p.toHeightPrompt());
+  p.process.send("1.80\r");
+  ASSERT_TRUE(p.live.waitFor(atWeightPrompt));
+  ASSERT_TRUE(p.settle());
+  MonitorRecording recording(server);
+  ASSERT_TRUE(recording.started());
+  p.process.send("70\r");
+  std::this_thread::sleep_for(250ms);
+  p.process.send("\x1a");
+  for (int i = 0; i < 100 && p.process.state() != 'T'; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(p.process.state(), 'T');
+  std::this_thread::sleep_for(1s);
+  p.process.signal(SIGCONT);
+  ASSERT_TRUE(p.live.waitFor(atResult));
+  std::this_thread::sleep_for(500ms);
+  recording.stop();
+
+  // The pieces heard, joined where a tone was cut by the stop.
+  struct Tone {
+    double hz, ms;
+  };
+  std::vector<Tone> heard;
+  for (const HeardTone& t : tonesIn(recording.samples())) {
+    double ms = (t.end - t.start) * 1000 / MonitorRecording::kRate;
+    if (!heard.empty() && std::abs(heard.back().hz - t.hz) < 5) {
+      heard.back().ms += ms;
+    } else {
+      heard.push_back({t.hz, ms});
+    }
+  }
+  const Tone music[] = {{1000.2, 100}, {100.0, 200}, {455.1, 100}, {1250.7, 100}, {200.0, 200}};
+  ASSERT_EQ(heard.size(), std::size(music));
+  for (std::size_t k = 0; k < heard.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(heard[k].hz, music[k].hz, 2.0);
+    EXPECT_NEAR(heard[k].ms, music[k].ms, 2.0);
+  }
+  EXPECT_LT(p.exitTime("o"), 1s);
 }
 
 // Without any sound device, typed-ahead entries ring once for each of their cues: 1.80 and
