@@ -15,7 +15,8 @@
 // for the banner's beep the slide's last step and the 200 ms the program waits after it) to
 // the cue as the recording reached us. Then, with the recording stopped, the program and the
 // server at rest for 10 s at the choice: the program's wake-ups and CPU, the server's CPU
-// (every daemon of it). Under PipeWire, how often its log says the graph changed its cycle
+// (every daemon of it), beside the server's alone at rest before the program started. Under
+// PipeWire, how often its log says the graph changed its cycle
 // ("new quantum") or found a client too slow while the program ran; and the program's peak
 // memory. Run it as a user without real-time rights, as a desktop user is.
 
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -117,8 +119,8 @@ class BusyLoops {
     for (int i = 0; i < n; ++i) {
       pid_t pid = ::fork();
       if (pid == 0) {
-        for (volatile unsigned long k = 0;; k = k + 1) {
-        }
+        volatile unsigned long spins = 0;
+        for (;;) spins = spins + 1;
       }
       if (pid > 0) pids_.push_back(pid);
     }
@@ -157,6 +159,18 @@ void heard(benchmark::State& state) {
     server = std::move(pw);
   }
   if (!server->failure().empty()) return state.SkipWithError(server->failure().c_str());
+  // The server alone at rest, for comparison: its sink suspended, no client at all.
+  double aloneMs = 0;
+  if (!smoke()) {
+    std::this_thread::sleep_for(6s);
+    std::vector<std::optional<std::chrono::nanoseconds>> before;
+    for (pid_t pid : serverPids) before.push_back(cpuTime(pid));
+    std::this_thread::sleep_for(10s);
+    for (std::size_t i = 0; i < serverPids.size(); ++i) {
+      auto now = cpuTime(serverPids[i]);
+      if (now && before[i]) aloneMs += ms(*now - *before[i]);
+    }
+  }
   // On PipeWire the recorder asks for the graph's usual cycle (1024 frames), so that only the
   // program could change it.
   auto recording = std::make_unique<MonitorRecording>(*server, pipewire ? 2048 : 0);
@@ -228,6 +242,13 @@ void heard(benchmark::State& state) {
   std::sort(onsets.begin(), onsets.end());
   if (onsets.empty()) return state.SkipWithError("no cue heard whole");
   std::string log = pipewire ? pipewire->log().substr(logBefore) : "";
+  std::stringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("new quantum") != std::string::npos ||
+        line.find("too slow") != std::string::npos) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
 
   // At rest at the choice, nothing recorded: the stream is closed and the sink suspends
   // (wireplumber suspends it after 5 s without a stream).
@@ -269,7 +290,7 @@ void heard(benchmark::State& state) {
   record(state, name("wake-ups at rest, program"), static_cast<double>(wakes1 - wakes0),
          restSeconds);
   record(state, name("CPU at rest, program"), ms(*program1 - *program0), restSeconds * 1000);
-  record(state, name("CPU at rest, server"), serverMs, restSeconds * 1000);
+  record(state, name("CPU at rest, server"), serverMs, aloneMs);
   record(state, name("graph cycle changes and slow clients"),
          count(log, "new quantum") + count(log, "too slow"));
   record(state, name("peak RSS"), static_cast<double>(*peak) / 1e6);
@@ -299,25 +320,26 @@ int main(int argc, char** argv) {
   return bench::main(static_cast<int>(args.size()), args.data(), [] {
     using Kind = Target::Kind;
     int cues = options().rounds * 3;
-    bench::add("heard",
-               {{name("cues broken or lost"),
-                 "",
-                 0,
-                 {Kind::kAtMost, options().loops >= 14 ? 1.0 : 0.0},
-                 "cues"},
-                {name("dropouts inside cues"), "", 0, {Kind::kAtMost, 0}, ""},
-                {name("onset, min"), "ms", 1, {Kind::kReport, 0}, ""},
-                {name("onset, median"), "ms", 1, {Kind::kAtMost, 20}, ""},
-                {name("onset, max"), "ms", 1, {Kind::kAtMost, 30}, ""},
-                {name("beep length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
-                {name("music tone length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
-                {name("music total"), "ms", 2, {Kind::kWithin, 700, 1}, "nominal"},
-                {name("wake-ups at rest, program"), "", 0, {Kind::kAtMost, 0}, "seconds"},
-                {name("CPU at rest, program"), "ms", 2, {Kind::kAtMost, 1}, "wall time"},
-                {name("CPU at rest, server"), "ms", 2, {Kind::kReport, 0}, "wall time"},
-                {name("graph cycle changes and slow clients"), "", 0, {Kind::kAtMost, 0}, ""},
-                {name("peak RSS"), "MB", 2, {Kind::kAtMost, 10}, ""}},
-               heard);
+    bench::add(
+        "heard",
+        {{name("cues broken or lost"),
+          "",
+          0,
+          {Kind::kAtMost, options().loops >= 14 ? 1.0 : 0.0},
+          "cues"},
+         {name("dropouts inside cues"), "", 0, {Kind::kAtMost, 0}, ""},
+         {name("onset, min"), "ms", 1, {Kind::kReport, 0}, ""},
+         {name("onset, median"), "ms", 1, {Kind::kAtMost, 20}, ""},
+         {name("onset, max"), "ms", 1, {Kind::kAtMost, 30}, ""},
+         {name("beep length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
+         {name("music tone length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
+         {name("music total"), "ms", 2, {Kind::kWithin, 700, 1}, "nominal"},
+         {name("wake-ups at rest, program"), "", 0, {Kind::kAtMost, 0}, "seconds"},
+         {name("CPU at rest, program"), "ms", 2, {Kind::kAtMost, 1}, "wall time"},
+         {name("CPU at rest, server"), "ms", 2, {Kind::kReport, 0}, "the server alone, 10 s"},
+         {name("graph cycle changes and slow clients"), "", 0, {Kind::kAtMost, 0}, ""},
+         {name("peak RSS"), "MB", 2, {Kind::kAtMost, 10}, ""}},
+        heard);
     (void)cues;
   });
 }

@@ -148,7 +148,9 @@ TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
         EXPECT_FALSE(speaker.nextCheck());
       }
       EXPECT_EQ(log.bells().size(), plays ? 0u : 3u);
-      if (plays) EXPECT_EQ(log.samples(3).size(), 9600u + pc::kPeriodFrames);
+      if (plays) {
+        EXPECT_EQ(log.samples(3).size(), 9600u + pc::kPeriodFrames);
+      }
     }
     EXPECT_EQ(captured.text(), "");
   }
