@@ -12,6 +12,7 @@
 
 #include "pc/machine.hpp"
 #include "screen/cues.hpp"
+#include "support/memory_machine.hpp"
 #include "support/report.hpp"
 #include "support/session.hpp"
 #include "support/speaker_log.hpp"
@@ -62,11 +63,7 @@ void slide(benchmark::State& state) {
 
 void music(benchmark::State& state) {
   testsupport::SpeakerLog log;
-  pc::Machine::boot({.terminal = false,
-                     .stdinFd = -1,
-                     .audio = pc::Speaker::Output::kNone,
-                     .virtualClock = false,
-                     .speakerObserver = &log});
+  testsupport::bootMemoryMachine(false, &log);
   varmotis::music();
   std::vector<pc::ToneEvent> e = log.events();
   if (e.size() != 10) return state.SkipWithError("music() did not give five tones");

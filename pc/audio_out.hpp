@@ -28,9 +28,6 @@ inline constexpr unsigned kBufferFrames = 48 * kPeriodFrames;
 // samples for this long, cannot be played: the bell stands in.
 inline constexpr std::chrono::milliseconds kStartLimit{120};
 inline constexpr std::chrono::milliseconds kStallLimit{100};
-// The audio thread's stack, set here rather than inherited from RLIMIT_STACK: ALSA and the
-// sound servers' plugins parse their configuration on it, recursively.
-inline constexpr std::size_t kAudioStack = std::size_t{1} << 20;
 
 class AudioOut {
  public:

@@ -1,5 +1,7 @@
 #include "pc/terminal_session.hpp"
 
+#include <unistd.h>
+
 #include <utility>
 
 namespace pc {
@@ -15,6 +17,8 @@ TerminalSession::TerminalSession(bool useTerminal) {
 }
 
 TerminalSession::~TerminalSession() { end(); }
+
+bool TerminalSession::linesTyped(int fd) const { return term_ && fd >= 0 && ::isatty(fd); }
 
 void TerminalSession::setUp() {
   term_->setup();
