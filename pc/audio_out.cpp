@@ -27,6 +27,7 @@ struct Message {
   Kind kind;
   int cue;
   ToneEvent event;  // for kHold, event.at is the hold's end
+  Clock::time_point posted{};
 };
 
 std::int64_t ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
@@ -57,7 +58,8 @@ struct AudioOut::Core {
   bool pauseTaken = false;  // the thread has closed the stream for it
   bool finished = false;    // the thread has released everything
 
-  void push(const Message& m) {
+  void push(Message m) {
+    m.posted = Clock::now();
     std::lock_guard lock(mutex);
     if (count < queue.size()) {
       queue[(head + count) % queue.size()] = m;
@@ -181,7 +183,9 @@ class Writer {
     for (;;) {
       if (core_.stop) return;
       if (core_.paused) {
+        lock.unlock();  // the device may hang: never while holding what the program needs
         pauseHere();
+        lock.lock();
         core_.pauseTaken = true;
         core_.wake.notify_all();
         core_.wake.wait(lock, [&] { return core_.stop || !core_.paused; });
@@ -209,6 +213,14 @@ class Writer {
     if (m.cue < cue_) return;  // a cue given up already
     if (m.cue > cue_) {
       if (m.kind != Message::Kind::kEvent) return;
+      if (Clock::now() - m.posted >= kStartLimit) {
+        // Taken too late (the thread was held up by a hung server): the bell has stood in
+        // for it, and it is not played after its time.
+        finish();
+        cue_ = m.cue;
+        core_.failedCue.store(cue_);
+        return;
+      }
       // A cue that comes while the one before still plays follows it on the same stream, at
       // its own time when that is still to come.
       if (active_ && pcm_ && *pcm_) {
@@ -219,7 +231,8 @@ class Writer {
         track_.begin(m.event);
       }
       cue_ = m.cue;
-      startedAt_ = Clock::now();
+      startedAt_ = m.posted;
+      reopening_ = false;
       active_ = true;
       ended_ = false;
       recoveries_ = 0;
@@ -251,10 +264,13 @@ class Writer {
   bool step() {
     if (!pcm_) {
       pcm_.emplace(core_);
-      if (!*pcm_) {
+      // No device, or one too slow to open the cue (not to reopen it after a stop): the
+      // bell has stood in.
+      if (!*pcm_ || (!reopening_ && Clock::now() - startedAt_ >= kStartLimit)) {
         finish();
         return false;
       }
+      reopening_ = true;
       openedAt_ = track_.written();
       deviceWritten_ = 0;
       played_ = 0;
@@ -363,6 +379,7 @@ class Writer {
   int cue_ = 0;
   bool active_ = false;
   bool ended_ = false;
+  bool reopening_ = false;  // the cue has had a stream already
   int recoveries_ = 0;
   Clock::time_point startedAt_{};
   Clock::time_point progressAt_{};
