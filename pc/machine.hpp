@@ -58,7 +58,6 @@ class Machine {
   // tone goes on where it was. Inside a cue it stands at the cue's time, ahead of the
   // clock (see delay).
   Clock::time_point now() const;
-  TypeAhead& typeAhead() { return keys_; }
 
  private:
   // The program's first use of the devices: the terminal session starts, the speaker

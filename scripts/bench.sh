@@ -44,7 +44,7 @@ fi
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-benches="bytes timing heard idle startup memory way_out"
+benches=$(cat build-bench/bench/benchmarks)  # as bench/CMakeLists.txt lists them
 failed=""
 
 if [ -n "$smoke" ]; then

@@ -43,7 +43,7 @@ double crossingRate(const std::vector<float>& samples, std::size_t from, std::si
 
 TEST(Cues, BeepIs455HzFor200MsThenSilence) {
   testsupport::SpeakerLog log;
-  pc::Machine& machine = testsupport::bootMemoryMachine(true, &log);
+  pc::Machine& machine = testsupport::bootMemoryMachine(true, std::nullopt, &log);
   auto start = machine.now();
   varmotis::beep();
   EXPECT_EQ(machine.now() - start, 200ms);
@@ -57,7 +57,7 @@ TEST(Cues, BeepIs455HzFor200MsThenSilence) {
 
 TEST(Cues, MusicPlaysFiveTonesBackToBackIn700Ms) {
   testsupport::SpeakerLog log;
-  testsupport::bootMemoryMachine(true, &log);
+  testsupport::bootMemoryMachine(true, std::nullopt, &log);
   varmotis::music();
   // Each nosound is followed at once by the next tone: no pause between them.
   EXPECT_EQ(heard(log), (std::vector<Step>{{0ms, 1193},
@@ -95,7 +95,7 @@ TEST(Cues, MusicPlaysFiveTonesBackToBackIn700Ms) {
 // times, back to back.
 TEST(Cues, ACueRunsAheadAndTheNextWaitCatchesUp) {
   testsupport::SpeakerLog log;
-  pc::Machine& machine = testsupport::bootMemoryMachine(false, &log);
+  pc::Machine& machine = testsupport::bootMemoryMachine(false, std::nullopt, &log);
   for (auto [cue, length] : {std::pair{&varmotis::beep, 200ms}, {&varmotis::music, 700ms}}) {
     SCOPED_TRACE(length.count());
     auto start = std::chrono::steady_clock::now();

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/frame_end.hpp"
+
 namespace testsupport {
 
 using namespace std::chrono_literals;
@@ -46,13 +48,13 @@ struct PtyOptions {
   enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdinKind = Stdin::kPty;
   std::string stdinData{};  // for kPipe (written, then closed) and kFile
   bool stdoutToPipe = false;
-  bool stderrToPipe = true;   // nothing may ever appear there
+  bool stderrToPipe = true;    // nothing may ever appear there
   bool controllingTty = true;  // false: the program runs with no terminal at all
   // A shell's job control: the program runs in a process group of its own in the
   // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
   bool jobControl = false;
   bool ignoreSighup = false;  // as under nohup
-  std::string binary{};        // defaults to the program under test
+  std::string binary{};       // defaults to the program under test
   std::vector<ResourceLimit> limits{};
 };
 
@@ -115,8 +117,5 @@ class PtyProcess {
   std::optional<int> status_;
   bool paused_ = false;
 };
-
-// Frames of a paint stream end with this sequence.
-inline constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 
 }  // namespace testsupport
