@@ -41,7 +41,6 @@ struct AudioOut::Core {
 
   const std::string device;
   SpeakerObserver* const observer;
-  std::atomic<State> state{State::kStarting};
   // How the cues fare, for the program thread's bell.
   std::atomic<int> startedCue{0};  // the device has taken samples of it
   std::atomic<int> playedCue{0};
@@ -118,7 +117,6 @@ class Pcm {
         pcm_ = nullptr;
       }
     }
-    core.state.store(pcm_ != nullptr ? AudioOut::State::kWorking : AudioOut::State::kFailed);
     if (core.observer == nullptr) return;
     if (pcm_ != nullptr) {
       core.observer->deviceOpened(Clock::now() - started);
@@ -409,7 +407,6 @@ void* threadMain(void* arg) {
   try {
     serve(*core);
   } catch (...) {
-    core->state.store(AudioOut::State::kFailed);
     core->failedCue.store(INT32_MAX);
   }
   std::lock_guard lock(core->mutex);
@@ -460,7 +457,6 @@ AudioOut::AudioOut(std::string device, SpeakerObserver* observer)
     : core_(std::make_shared<Core>(std::move(device), observer)) {
   threadStarted_ = startThread(thread_, core_);
   if (!threadStarted_) {
-    core_->state.store(State::kFailed);
     core_->failedCue.store(INT32_MAX);
   }
 }
@@ -495,8 +491,6 @@ AudioOut::Cue AudioOut::cue(int cue, Clock::time_point startedAt,
     return now - startedAt >= kStartLimit ? Cue::kFailed : Cue::kPlaying;
   return now - fromTicks(core_->progressAt.load()) >= kStallLimit ? Cue::kFailed : Cue::kPlaying;
 }
-
-AudioOut::State AudioOut::state() const noexcept { return core_->state.load(); }
 
 void AudioOut::suspend() {
   std::unique_lock lock(core_->mutex);

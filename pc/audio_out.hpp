@@ -31,11 +31,10 @@ inline constexpr std::chrono::milliseconds kStallLimit{100};
 
 class AudioOut {
  public:
-  enum class State { kStarting, kWorking, kFailed };  // how the latest open went
   enum class Cue { kPlaying, kPlayed, kFailed };
 
-  // Returns at once; the device is opened once in the background, to load what it needs and
-  // to learn whether there is one, and closed again.
+  // Returns at once; the device is opened once in the background, so that what it needs is
+  // loaded before the first cue, and closed again.
   explicit AudioOut(std::string device = "default", SpeakerObserver* observer = nullptr);
   // Waits for the thread briefly (kExitWait): a thread held up by a hung server is let go,
   // and cleans up after itself should it ever return.
@@ -53,7 +52,6 @@ class AudioOut {
   // How cue `cue`, started at `startedAt`, fares at `now` (both on the real clock).
   Cue cue(int cue, Clock::time_point startedAt, Clock::time_point now) const noexcept;
 
-  State state() const noexcept;
   // From the program thread (not a signal handler) before the process stops: the stream is
   // closed, remembering what of the cue was not played yet. Waits at most kSuspendWait.
   void suspend();

@@ -86,8 +86,4 @@ void Speaker::resume() {
   if (out_) out_->resume();
 }
 
-AudioOut::State Speaker::deviceState() const {
-  return out_ ? out_->state() : AudioOut::State::kFailed;
-}
-
 }  // namespace pc

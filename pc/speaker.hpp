@@ -49,9 +49,6 @@ class Speaker {
   void suspend();
   void resume();
 
-  // kFailed for Output::kNone.
-  AudioOut::State deviceState() const;
-
  private:
   bool ring();
 

@@ -98,9 +98,7 @@ TEST(AudioOut, EachCueIsWrittenWholeOnAStreamOfItsOwn) {
     ScopedEnv config("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
     testsupport::SpeakerLog log;
     AudioOut out("default", &log);
-    ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
-    ASSERT_EQ(out.state(), AudioOut::State::kWorking);
-    ASSERT_TRUE(eventually([&] { return log.opens().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return log.opens().size() == 1; }));  // at start-up
     for (int cue = 1; cue <= 2; ++cue) {
       SCOPED_TRACE(cue);
       Clock::time_point at = Clock::now();
@@ -140,9 +138,10 @@ TEST(AudioOut, UnusableDevicesFailQuietly) {
     CapturedStderr captured;
     {
       ScopedEnv config("ALSA_CONFIG_PATH", sourceFile(c.config));
-      AudioOut out;
-      ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
-      EXPECT_EQ(out.state(), AudioOut::State::kFailed);
+      testsupport::SpeakerLog log;
+      AudioOut out("default", &log);
+      ASSERT_TRUE(eventually([&] { return log.failures() == 1; }));  // at start-up
+      EXPECT_TRUE(log.opens().empty());
       Clock::time_point at = Clock::now();
       beep(out, 1, at);
       EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kFailed; },
@@ -168,8 +167,9 @@ TEST(AudioOut, FewDescriptorsAreNoCrash) {
     few.rlim_cur = static_cast<rlim_t>(highest + spare);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
     {
-      AudioOut out;
-      eventually([&] { return out.state() != AudioOut::State::kStarting; });
+      testsupport::SpeakerLog log;
+      AudioOut out("default", &log);
+      eventually([&] { return log.failures() + log.opens().size() > 0; });
       beep(out, 1, Clock::now());
       std::this_thread::sleep_for(20ms);
     }
@@ -194,9 +194,9 @@ TEST(AudioOut, ASmallDefaultThreadStackIsNoCrash) {
   ASSERT_EQ(pthread_attr_setstacksize(&small, PTHREAD_STACK_MIN), 0);
   ASSERT_EQ(pthread_setattr_default_np(&small), 0);
   {
-    AudioOut out("pulse");
-    ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
-    EXPECT_EQ(out.state(), AudioOut::State::kWorking);
+    testsupport::SpeakerLog log;
+    AudioOut out("pulse", &log);
+    ASSERT_TRUE(eventually([&] { return log.opens().size() == 1; }));
     Clock::time_point at = Clock::now();
     beep(out, 1, at);
     EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kPlayed; }));

@@ -86,7 +86,6 @@ TEST(Speaker, TheObserverSeesEveryCall) {
   EXPECT_EQ(events[1].divisor, 0);
   EXPECT_EQ(events[2].at, kT0 + 2ms);
   EXPECT_EQ(log.bells(), std::vector<int>{1});
-  EXPECT_EQ(speaker.deviceState(), pc::AudioOut::State::kFailed);
 }
 
 using testsupport::CapturedStderr;
