@@ -40,7 +40,15 @@ struct AudioOut::Core {
   Core(std::string d, SpeakerObserver* o) : device(std::move(d)), observer(o) {}
 
   const std::string device;
-  SpeakerObserver* const observer;
+  // Reached only under observerMutex: the owner lets go of it when it goes, even while the
+  // thread lives on.
+  SpeakerObserver* observer;
+  std::mutex observerMutex;
+  template <typename Call>
+  void tell(Call call) {
+    std::lock_guard lock(observerMutex);
+    if (observer != nullptr) call(*observer);
+  }
   // How the cues fare, for the program thread's bell.
   std::atomic<int> startedCue{0};  // the device has taken samples of it
   std::atomic<int> playedCue{0};
@@ -117,12 +125,14 @@ class Pcm {
         pcm_ = nullptr;
       }
     }
-    if (core.observer == nullptr) return;
-    if (pcm_ != nullptr) {
-      core.observer->deviceOpened(Clock::now() - started);
-    } else {
-      core.observer->deviceFailed();
-    }
+    auto took = Clock::now() - started;
+    core.tell([&](SpeakerObserver& o) {
+      if (pcm_ != nullptr) {
+        o.deviceOpened(took);
+      } else {
+        o.deviceFailed();
+      }
+    });
   }
   // Closing plays nothing more and waits for nothing: a hung server cannot hold it up.
   ~Pcm() {
@@ -335,8 +345,10 @@ class Writer {
       }
       std::size_t took = done > 0 ? static_cast<std::size_t>(done) : 0;
       if (took < frames) track_.rewind(position + took);
-      if (took > 0 && core_.observer != nullptr) {
-        core_.observer->samplesWritten(cue_, position, std::span(samples.data(), took));
+      if (took > 0) {
+        core_.tell([&](SpeakerObserver& o) {
+          o.samplesWritten(cue_, position, std::span(samples.data(), took));
+        });
       }
       if (deviceWritten_ == 0 && took > 0) firstWriteAt_ = now;
       deviceWritten_ += static_cast<long long>(took);
@@ -463,6 +475,10 @@ AudioOut::AudioOut(std::string device, SpeakerObserver* observer)
 
 AudioOut::~AudioOut() {
   if (!threadStarted_) return;
+  {
+    std::lock_guard lock(core_->observerMutex);
+    core_->observer = nullptr;
+  }
   std::unique_lock lock(core_->mutex);
   core_->stop = true;
   core_->wake.notify_all();

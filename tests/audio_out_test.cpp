@@ -167,11 +167,11 @@ TEST(AudioOut, FewDescriptorsAreNoCrash) {
     few.rlim_cur = static_cast<rlim_t>(highest + spare);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
     {
-      testsupport::SpeakerLog log;
-      AudioOut out("default", &log);
-      eventually([&] { return log.failures() + log.opens().size() > 0; });
-      beep(out, 1, Clock::now());
-      std::this_thread::sleep_for(20ms);
+      // No observer: the sanitizers' own checks of a virtual call need a descriptor too.
+      AudioOut out;
+      Clock::time_point at = Clock::now();
+      beep(out, 1, at);
+      eventually([&] { return out.cue(1, at, Clock::now()) != AudioOut::Cue::kPlaying; }, 1s);
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   }
