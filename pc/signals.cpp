@@ -1,5 +1,6 @@
 #include "pc/signals.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -69,6 +70,7 @@ struct CrashRestore {
   std::atomic<bool> armed{false};
   int fd = -1;
   termios saved{};
+  int fileFlags = -1;
 } crashRestore;
 std::array<struct sigaction, NSIG> oldActions{};
 std::array<bool, NSIG> installedSignals{};
@@ -81,6 +83,7 @@ void onCrash(int sig) {
     [[maybe_unused]] auto n =
         ::write(crashRestore.fd, kTerminalRestore.data(), kTerminalRestore.size());
     ::tcsetattr(crashRestore.fd, TCSANOW, &crashRestore.saved);
+    if (crashRestore.fileFlags >= 0) ::fcntl(crashRestore.fd, F_SETFL, crashRestore.fileFlags);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -173,10 +176,11 @@ bool SignalEvents::endPending() const {
   return false;
 }
 
-void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved) {
+void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved, int fileFlags) {
   crashRestore.armed.store(false);
   crashRestore.fd = ttyFd;
   crashRestore.saved = saved;
+  crashRestore.fileFlags = fileFlags;
 }
 
 void SignalEvents::armCrashRestore(bool armed) {
