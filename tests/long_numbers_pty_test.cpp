@@ -34,7 +34,7 @@ TEST_P(LongNumbers, AreReadWholeInBoundedMemory) {
   const long idleKb = program.peakMemoryKb();
   program.send("k");
   ASSERT_TRUE(live.waitFor(atHeightPrompt));
-  // After 300 ms of quiet a beep rings the bell once: the prompt's has rung, and a
+  // Each cue that cannot be played rings the bell once: the prompt's has rung, and a
   // refusal, which comes only once all the digits are read, rings again.
   std::this_thread::sleep_for(400ms);
   live.update();

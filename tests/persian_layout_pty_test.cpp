@@ -30,8 +30,8 @@ struct Session {
     ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
   }
   void type(std::string_view keys) { program.send(keys); }
-  // Lets a beep's bell arrive: after 300 ms of quiet every cue rings it once.
-  int bellsAfterQuiet() {
+  // Lets the last cue's bell arrive: each cue that cannot be played rings the bell once.
+  int bellsSoFar() {
     std::this_thread::sleep_for(400ms);
     live.update();
     return live.bells();
@@ -132,7 +132,7 @@ TEST_P(Twins, EndOnTheLatinTwinsScreenWithItsBeeps) {
     const std::string& echo = i == 0 ? c.echo : c.latinEcho;
     SCOPED_TRACE(i == 0 ? "Persian" : "Latin");
     s.toHeightPrompt();
-    const int before = s.bellsAfterQuiet();
+    const int before = s.bellsSoFar();
     s.type(line);
     ASSERT_TRUE(s.live.waitFor([&](const VtermScreen& v) { return heightBoxShows(v, echo); }))
         << s.live.screen().rowText(12);
@@ -144,7 +144,7 @@ TEST_P(Twins, EndOnTheLatinTwinsScreenWithItsBeeps) {
     } else {
       ASSERT_TRUE(s.live.waitFor(atResult, 8s));
     }
-    beeps[i] = s.bellsAfterQuiet() - before;
+    beeps[i] = s.bellsSoFar() - before;
   }
   EXPECT_TRUE(sameScreens(persian.live.screen(), latin.live.screen()));
   EXPECT_EQ(beeps[0], beeps[1]);
