@@ -4,7 +4,10 @@
 // Sequences sent on set-up:  CSI ?1049h (alternate screen), CSI 8 l (explicit BiDi:
 // the terminal must not reorder the visual-order Persian), CSI 1 SP k (left-to-right
 // presentation), CSI ?25h (cursor shown).
-// On restore:                CSI ?25h, CSI 0 m, CSI 8 h (implicit BiDi back), CSI H and
+// On restore:                CSI ?2026l first (a frame cut short by a terminal that
+//                            stopped reading leaves synchronized output on, and the
+//                            ESC ends any sequence that was cut), CSI ?25h, CSI 0 m,
+//                            CSI 8 h (implicit BiDi back), CSI H and
 //                            CSI 2 J (for a terminal that ignores the alternate screen:
 //                            our screen cleared in default colours, cursor home), CSI
 //                            ?1049l (normal screen), then the modes found at the start.
@@ -37,16 +40,19 @@ class Terminal {
 
   // Waits for room to write while `signals` lets its signals through, and gives up on
   // a write once one of them would end the program.
-  void waitWith(const SignalEvents* signals) { signals_ = signals; }
+  void waitWith(SignalEvents* signals) { signals_ = signals; }
 
   // Raw input with the signal keys kept, alternate screen. Safe to call again
   // (after a stop, or when the shell changed the modes behind our back).
   void setup();
   // Puts back everything setup changed, without ever waiting for the terminal to
   // read: what it has not read yet is dropped when the restore would not fit. Safe
-  // to call twice.
+  // to call twice. From the background (the shell has the terminal and its own modes
+  // on it) only the sequences are sent, and nothing the shell has is dropped.
   void restore();
   bool active() const { return active_; }
+  // In the terminal's foreground process group, or not a job-control terminal of ours.
+  bool foreground() const;
 
   enum class Written { kAll, kGone, kGivenUp };
   // Writes all of `bytes`, through partial writes and EINTR, waiting for room as
@@ -63,11 +69,11 @@ class Terminal {
   int fd_ = -1;
   bool active_ = false;
   termios saved_{};
-  const SignalEvents* signals_ = nullptr;
+  SignalEvents* signals_ = nullptr;
 };
 
 inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x1b[?25h";
 inline constexpr std::string_view kTerminalRestore =
-    "\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
+    "\x1b[?2026l\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
 
 }  // namespace pc
