@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/command.hpp"
+#include "pc/terminfo_reader.hpp"
 
 namespace pc {
 
@@ -64,40 +65,10 @@ void keepThreadStacksUsable() {
   ::pthread_attr_destroy(&attr);
 }
 
-// What the terminal can do, from its terminfo entry. GNU screen (STY set) passes on the outer
-// terminal's COLORTERM, yet has no 24-bit colour of its own: every cell would show black on
-// white there, so inside it the entry's colour count decides.
-TerminalCaps readTerminalCaps() {
-  const char* colorterm = std::getenv("STY") != nullptr ? nullptr : std::getenv("COLORTERM");
-  return capsFromTerminfo(std::getenv("TERM"), colorterm, std::getenv("TMUX") != nullptr);
-}
-
-// The terminfo library reads an entry with large buffers on the stack, so the reading
-// runs on a thread whose stack does not depend on `ulimit -s`; on our own stack when no
-// thread can be had.
+// Before the first thread starts (the terminfo reader), so that every thread gets a usable stack.
 TerminalCaps terminalCaps() {
   keepThreadStacksUsable();
-  TerminalCaps caps;
-  pthread_attr_t attr;
-  pthread_t reader;
-  bool started = ::pthread_attr_init(&attr) == 0;
-  if (started) {
-    ::pthread_attr_setstacksize(&attr, kThreadStack);
-    started = ::pthread_create(
-                  &reader, &attr,
-                  [](void* out) -> void* {
-                    *static_cast<TerminalCaps*>(out) = readTerminalCaps();
-                    return nullptr;
-                  },
-                  &caps) == 0;
-    ::pthread_attr_destroy(&attr);
-  }
-  if (started) {
-    ::pthread_join(reader, nullptr);
-  } else {
-    caps = readTerminalCaps();
-  }
-  return caps;
+  return readTerminalCaps();
 }
 
 // The sound system needs descriptors of its own (and fails hard without them): with

@@ -49,8 +49,10 @@ struct PtyOptions {
   bool stderr_to_pipe = true;   // nothing may ever appear there
   bool controlling_tty = true;  // false: the program runs with no terminal at all
   // A shell's job control: the program runs in a process group of its own in the
-  // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
+  // foreground, under a session leader that waits for it, so that Ctrl-Z stops it. As a
+  // shell does, the leader takes the terminal back when the job stops; fg() gives it back.
   bool job_control = false;
+  bool background = false;     // with job_control: started in the background, as with `&`
   bool ignore_sighup = false;  // as under nohup
   std::string binary{};        // defaults to the program under test
   std::vector<ResourceLimit> limits{};
@@ -73,6 +75,10 @@ class PtyProcess {
   // Waits for the end, reading the terminal meanwhile; the wait status, or none.
   std::optional<int> wait(std::chrono::milliseconds timeout = 20s);
   void signal(int sig);
+  // What a job-control shell's `fg` does: the terminal to the job, then SIGCONT.
+  void fg();
+  // What its `kill %1` does to a stopped job: the signal, then SIGCONT.
+  void killStoppedJob(int sig);
   void resize(int rows, int cols);
   void hangUp();  // closes the terminal's master side, as a closing terminal window does
   // A terminal that stops reading: while paused, nothing is read from the master,
@@ -80,6 +86,10 @@ class PtyProcess {
   void pauseReading(bool paused) { paused_ = paused; }
   // Reads everything the terminal still holds for us.
   void readRest();
+  // Reads at most `bytes` of what the terminal holds, waiting up to `timeout` for any.
+  void readSome(std::size_t bytes, std::chrono::milliseconds timeout = 100ms);
+  // Types what the terminal takes without waiting for room; the bytes taken.
+  std::size_t typeAhead(std::string_view bytes);
 
   const std::string& output() const { return output_; }  // all the terminal got
   std::string stdoutText();
@@ -103,6 +113,7 @@ class PtyProcess {
 
   pid_t pid_ = -1;    // the program
   pid_t child_ = -1;  // what this process waits for: the program or its session leader
+  bool job_control_ = false;
   int master_ = -1;
   termios modesAtStart_{};
   int slave_ = -1;
