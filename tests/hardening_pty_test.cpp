@@ -426,8 +426,9 @@ bool reach(Moment moment, PtyProcess& program, LiveScreen& live) {
   return live.waitFor(waitingAtHeightPrompt);
 }
 
-// Stops reading the terminal and makes the program paint until the pty is full: every
-// continue (from someone else's stop) sets the terminal up again and repaints it whole.
+// Stops reading the terminal and makes the program paint until the pty is full (every
+// continue from someone else's stop sets the terminal up again and repaints it whole),
+// then takes up what room is left.
 void stallTerminal(PtyProcess& program) {
   program.pauseReading(true);
   for (int i = 0; i < 200; ++i) {
@@ -435,6 +436,7 @@ void stallTerminal(PtyProcess& program) {
     std::this_thread::sleep_for(2ms);
   }
   std::this_thread::sleep_for(200ms);
+  program.fillOutput();
 }
 
 // Where the terminal is in the program's frames: inside one (its CSI ? 2026 h came, its
@@ -454,11 +456,11 @@ bool readIntoAFrame(PtyProcess& program) {
 // Feeds standard input (or types) for as long as `until` says no, reading the terminal
 // meanwhile.
 void flood(PtyProcess& program, Feed feed, const std::function<bool()>& until) {
-  const std::string chunk(feed == Feed::kEndlessPipe ? 64 * 1024 : 256, '1');
+  const std::string chunk(feed == Feed::kEndlessPipe ? 64 * 1024 : 4096, '1');
   while (!until()) {
     const std::size_t n =
         feed == Feed::kEndlessPipe ? program.feedStdin(chunk) : program.typeAhead(chunk);
-    program.readUntil([](const std::string&) { return false; }, n == 0 ? 1ms : 0ms);
+    program.readSome(64 * 1024, n == 0 ? 1ms : 0ms);
   }
 }
 

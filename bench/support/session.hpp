@@ -22,7 +22,8 @@ using testsupport::VtermScreen;
 
 struct SessionOptions {
   std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
-  std::string binary{};  // the program by default
+  std::string binary{};    // the program by default
+  bool stdinFeed = false;  // standard input a pipe that process().feedStdin() fills
 };
 
 class Session {

@@ -302,6 +302,16 @@ void PtyProcess::readSome(std::size_t bytes, std::chrono::milliseconds timeout) 
   if (n > 0) output_.append(buf, static_cast<size_t>(n));
 }
 
+void PtyProcess::fillOutput() {
+  // One byte at a time: the pty keeps small buffers aside for small writes.
+  int flags = ::fcntl(slave_, F_GETFL);
+  ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  const char nul = '\0';
+  for (int i = 0; i < (1 << 20) && ::write(slave_, &nul, 1) == 1; ++i) {
+  }
+  ::fcntl(slave_, F_SETFL, flags);
+}
+
 std::size_t PtyProcess::typeAhead(std::string_view bytes) {
   int flags = ::fcntl(master_, F_GETFL);
   ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);

@@ -90,6 +90,9 @@ class PtyProcess {
   void readSome(std::size_t bytes, std::chrono::milliseconds timeout = 100ms);
   // Types what the terminal takes without waiting for room; the bytes taken.
   std::size_t typeAhead(std::string_view bytes);
+  // While reading is paused: takes up the last of the room the program's output has, with
+  // NULs (which a terminal ignores), as a terminal that stopped reading long ago leaves it.
+  void fillOutput();
 
   const std::string& output() const { return output_; }  // all the terminal got
   std::string stdoutText();
