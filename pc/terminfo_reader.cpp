@@ -4,9 +4,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -71,49 +71,61 @@ class StderrCaught {
 constexpr std::size_t kReaderStack = 256 * 1024;
 
 // Shared with a reader that may outlive the wait for it: the last of the two frees it.
+// (A plain count, not a shared_ptr: the sanitizers' type check of its control block needs
+// a pipe, and at start-up under `ulimit -n 4` there is none to be had.)
 struct Reading {
+  std::atomic<int> owners{2};
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
   TerminalCaps caps;
 };
 
+void release(Reading* reading) {
+  if (reading->owners.fetch_sub(1) == 1) delete reading;
+}
+
 void* readEntry(void* arg) {
-  std::unique_ptr<std::shared_ptr<Reading>> mine(static_cast<std::shared_ptr<Reading>*>(arg));
-  Reading& reading = **mine;
+  auto* reading = static_cast<Reading*>(arg);
   TerminalCaps caps = fromEntry();
-  std::lock_guard lock(reading.mutex);
-  reading.caps = caps;
-  reading.finished = true;
-  reading.done.notify_all();
+  {
+    std::lock_guard lock(reading->mutex);
+    reading->caps = caps;
+    reading->finished = true;
+    reading->done.notify_all();
+  }
+  release(reading);
   return nullptr;
 }
 
 // The entry's capabilities, none when it did not arrive within `timeout`.
 std::optional<TerminalCaps> readOnThread(std::chrono::milliseconds timeout) {
-  auto reading = std::make_shared<Reading>();
-  auto* arg = new std::shared_ptr<Reading>(reading);
+  auto* reading = new Reading;
   pthread_attr_t attr;
   pthread_t reader;
   bool started = ::pthread_attr_init(&attr) == 0;
   if (started) {
     ::pthread_attr_setstacksize(&attr, kReaderStack);
-    started = ::pthread_create(&reader, &attr, readEntry, arg) == 0;
+    started = ::pthread_create(&reader, &attr, readEntry, reading) == 0;
     ::pthread_attr_destroy(&attr);
   }
   if (!started) {
-    delete arg;
+    delete reading;
     return fromEntry();  // no thread to be had: on our own stack, without a time limit
   }
   std::unique_lock lock(reading->mutex);
   if (!reading->done.wait_for(lock, timeout, [&] { return reading->finished; })) {
     // Stuck in the library, as in an open() that never returns: left there, not waited for.
+    lock.unlock();
     ::pthread_detach(reader);
+    release(reading);
     return std::nullopt;
   }
   lock.unlock();
   ::pthread_join(reader, nullptr);
-  return reading->caps;
+  TerminalCaps caps = reading->caps;
+  release(reading);
+  return caps;
 }
 
 }  // namespace
