@@ -1,5 +1,7 @@
 #include "pc/terminal_session.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -16,6 +18,8 @@ TerminalSession::TerminalSession(bool useTerminal) {
 }
 
 TerminalSession::~TerminalSession() { end(); }
+
+bool TerminalSession::linesTyped(int fd) const { return term_ && fd >= 0 && ::isatty(fd); }
 
 void TerminalSession::setUp() {
   if (!toForeground()) return;

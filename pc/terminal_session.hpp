@@ -38,7 +38,15 @@ class TerminalSession {
     kNotUtf8,   // a notice instead: the terminal does not decode UTF-8
   };
 
-  bool hasTerminal() const { return term_.has_value(); }
+  // Where the program's keys come from, as the session decides.
+  enum class KeySource {
+    kTerminal,       // typed on the terminal
+    kStandardInput,  // no terminal: the bytes of standard input, one key each
+  };
+  KeySource keySource() const { return term_ ? KeySource::kTerminal : KeySource::kStandardInput; }
+  // Whether the lines read from standard input `fd` are typed on the terminal, to be edited
+  // and echoed on the screen.
+  bool linesTyped(int fd) const;
   // Sets the terminal up, the first time only; then asks, without waiting for the
   // answer, whether the terminal decodes UTF-8.
   void start();
@@ -50,8 +58,6 @@ class TerminalSession {
   void reapply();
   // Stops the process as Ctrl-Z does, the terminal put back meanwhile.
   void stopHere();
-  // A signal that ends the program has come (and is taken before anything else).
-  bool endPending() const { return signals_ && signals_->endPending(); }
   // Puts the terminal back for good. A signal that ends the program and came while
   // the session ended now ends it, by that signal.
   void end();

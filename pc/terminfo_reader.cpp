@@ -6,25 +6,13 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-#include <optional>
+
+#include "pc/process_setup.hpp"
 
 namespace pc {
 
 namespace {
-
-// GNU screen (STY set) passes on the outer terminal's COLORTERM, yet has no 24-bit colour of
-// its own: every cell would show black on white there, so inside it the entry's colour count
-// decides.
-const char* colorTerm() {
-  return std::getenv("STY") != nullptr ? nullptr : std::getenv("COLORTERM");
-}
-bool inTmux() { return std::getenv("TMUX") != nullptr; }
-
-TerminalCaps fromEntry() { return capsFromTerminfo(std::getenv("TERM"), colorTerm(), inTmux()); }
-// What the environment says without an entry.
-TerminalCaps withoutEntry() { return capsFromTerminfo(nullptr, colorTerm(), inTmux()); }
 
 // File descriptor 2 points into a pipe while this lives (at /dev/null when no pipe can be
 // had), so that nothing written there reaches a screen. Process wide: hold it briefly.
@@ -68,17 +56,17 @@ class StderrCaught {
   int read_ = -1;
 };
 
-constexpr std::size_t kReaderStack = 256 * 1024;
-
 // Shared with a reader that may outlive the wait for it: the last of the two frees it.
 // (A plain count, not a shared_ptr: the sanitizers' type check of its control block needs
 // a pipe, and at start-up under `ulimit -n 4` there is none to be had.)
 struct Reading {
+  explicit Reading(const std::string& t) : term(t) {}
   std::atomic<int> owners{2};
+  const std::string term;
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
-  TerminalCaps caps;
+  std::optional<TerminfoFacts> entry;
 };
 
 void release(Reading* reading) {
@@ -87,10 +75,10 @@ void release(Reading* reading) {
 
 void* readEntry(void* arg) {
   auto* reading = static_cast<Reading*>(arg);
-  TerminalCaps caps = fromEntry();
+  std::optional<TerminfoFacts> entry = readTerminfo(reading->term);
   {
     std::lock_guard lock(reading->mutex);
-    reading->caps = caps;
+    reading->entry = std::move(entry);
     reading->finished = true;
     reading->done.notify_all();
   }
@@ -98,20 +86,21 @@ void* readEntry(void* arg) {
   return nullptr;
 }
 
-// The entry's capabilities, none when it did not arrive within `timeout`.
-std::optional<TerminalCaps> readOnThread(std::chrono::milliseconds timeout) {
-  auto* reading = new Reading;
+// The entry, as readTerminfo gives it; given up (none) when it takes longer than `timeout`.
+std::optional<TerminfoFacts> readOnThread(const std::string& term,
+                                          std::chrono::milliseconds timeout) {
+  auto* reading = new Reading(term);
   pthread_attr_t attr;
   pthread_t reader;
   bool started = ::pthread_attr_init(&attr) == 0;
   if (started) {
-    ::pthread_attr_setstacksize(&attr, kReaderStack);
+    ::pthread_attr_setstacksize(&attr, kThreadStack);
     started = ::pthread_create(&reader, &attr, readEntry, reading) == 0;
     ::pthread_attr_destroy(&attr);
   }
   if (!started) {
     delete reading;
-    return fromEntry();  // no thread to be had: on our own stack, without a time limit
+    return readTerminfo(term);  // no thread to be had: on our own stack, without a time limit
   }
   std::unique_lock lock(reading->mutex);
   if (!reading->done.wait_for(lock, timeout, [&] { return reading->finished; })) {
@@ -123,23 +112,24 @@ std::optional<TerminalCaps> readOnThread(std::chrono::milliseconds timeout) {
   }
   lock.unlock();
   ::pthread_join(reader, nullptr);
-  TerminalCaps caps = reading->caps;
+  std::optional<TerminfoFacts> entry = std::move(reading->entry);
   release(reading);
-  return caps;
+  return entry;
 }
 
 }  // namespace
 
-TerminalCaps readTerminalCaps(std::chrono::milliseconds timeout) {
-  std::optional<TerminalCaps> caps;
+std::optional<TerminfoFacts> readTerminfoGuarded(const std::string& term,
+                                                 std::chrono::milliseconds timeout) {
+  std::optional<TerminfoFacts> entry;
   bool complained = false;
   {
     StderrCaught caught;
-    caps = readOnThread(timeout);
+    entry = readOnThread(term, timeout);
     complained = caught.written();
   }
-  if (!caps || complained) return withoutEntry();
-  return *caps;
+  if (complained) return std::nullopt;
+  return entry;
 }
 
 }  // namespace pc

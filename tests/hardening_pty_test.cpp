@@ -642,13 +642,13 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   makeDriver(row.driver, dir, elsewhere);
   if (HasFatalFailure()) return;
   PtyOptions options{.cwd = dir.path(),
-                     .stdout_to_pipe = true,
-                     .ignore_sighup = row.ignoreHangUp,
+                     .stdoutToPipe = true,
+                     .ignoreSighup = row.ignoreHangUp,
                      .limits = row.limits};
   if (row.feed == Feed::kEndlessDigits || row.feed == Feed::kEndlessPipe) {
-    options.stdin_kind = PtyOptions::Stdin::kFeed;
+    options.stdinKind = PtyOptions::Stdin::kFeed;
   }
-  options.job_control = row.jobControl || row.background;
+  options.jobControl = row.jobControl || row.background;
   options.background = row.background;
   for (std::string& variable : makeEntry(row.entry, dir)) options.env.push_back(variable);
   if (HasFailure()) return;

@@ -17,7 +17,7 @@ testsupport::PtyOptions ptyOptions(const std::string& cwd, const SessionOptions&
   testsupport::PtyOptions p{.cwd = cwd};
   p.env = o.env;
   p.binary = o.binary;
-  if (o.stdinFeed) p.stdin_kind = testsupport::PtyOptions::Stdin::kFeed;
+  if (o.stdinFeed) p.stdinKind = testsupport::PtyOptions::Stdin::kFeed;
   return p;
 }
 

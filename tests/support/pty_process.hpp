@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // A fresh directory that holds the driver stand-in (or not), removed afterwards.
 class Sandbox {
  public:
-  explicit Sandbox(bool with_driver = true);
+  explicit Sandbox(bool withDriver = true);
   ~Sandbox();
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
@@ -43,18 +43,18 @@ struct PtyOptions {
   int cols = 80;
   std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
   // kFeed: a pipe the test writes to as the program runs (feedStdin, closeStdin).
-  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdin_kind = Stdin::kPty;
-  std::string stdin_data{};  // for kPipe (written, then closed) and kFile
-  bool stdout_to_pipe = false;
-  bool stderr_to_pipe = true;   // nothing may ever appear there
-  bool controlling_tty = true;  // false: the program runs with no terminal at all
+  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdinKind = Stdin::kPty;
+  std::string stdinData{};  // for kPipe (written, then closed) and kFile
+  bool stdoutToPipe = false;
+  bool stderrToPipe = true;    // nothing may ever appear there
+  bool controllingTty = true;  // false: the program runs with no terminal at all
   // A shell's job control: the program runs in a process group of its own in the
   // foreground, under a session leader that waits for it, so that Ctrl-Z stops it. As a
   // shell does, the leader takes the terminal back when the job stops; fg() gives it back.
-  bool job_control = false;
-  bool background = false;     // with job_control: started in the background, as with `&`
-  bool ignore_sighup = false;  // as under nohup
-  std::string binary{};        // defaults to the program under test
+  bool jobControl = false;
+  bool background = false;    // with jobControl: started in the background, as with `&`
+  bool ignoreSighup = false;  // as under nohup
+  std::string binary{};       // defaults to the program under test
   std::vector<ResourceLimit> limits{};
 };
 
@@ -116,13 +116,13 @@ class PtyProcess {
 
   pid_t pid_ = -1;    // the program
   pid_t child_ = -1;  // what this process waits for: the program or its session leader
-  bool job_control_ = false;
+  bool jobControl_ = false;
   int master_ = -1;
   termios modesAtStart_{};
   int slave_ = -1;
-  int stdout_fd_ = -1;
-  int stderr_fd_ = -1;
-  int stdin_feed_ = -1;
+  int stdoutFd_ = -1;
+  int stderrFd_ = -1;
+  int stdinFeed_ = -1;
   std::string output_;
   std::string stdout_;
   std::string stderr_;
