@@ -139,6 +139,9 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   if (session_.awaitsReport()) wakeBy(session_.reportDue() - stoppedTotal_);
   if (session_.resizePending()) wakeBy(session_.resizeDue() - stoppedTotal_);
   if (options_.virtualClock) wake = t;
+  // Nothing left to wait for (the terminal went away while the signals were handled): the
+  // caller looks again rather than sleeping until some signal comes.
+  if (n == 0 && !wake) return;
   timespec timeout{};
   if (wake) timeout = pollTimeout(t, *wake);
   int ready = ::ppoll(fds, n, wake ? &timeout : nullptr, session_.waitMask());
