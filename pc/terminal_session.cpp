@@ -23,7 +23,7 @@ bool TerminalSession::linesTyped(int fd) const { return term_ && fd >= 0 && ::is
 
 void TerminalSession::setUp() {
   if (!toForeground()) return;
-  term_->setup();
+  term_->setUp();
   SignalEvents::armCrashRestore(true);
   readSize();
 }
