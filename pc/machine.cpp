@@ -72,8 +72,7 @@ Clock::time_point Machine::now() const {
 void Machine::begin() {
   if (begun_) return;
   begun_ = true;
-  // The sound device opens now, in the background: after the driver has run, so
-  // that the stream's quiet start-up never overlaps the driver's own output.
+  // The sound device opens now, in the background, at the first use of a device.
   speaker_.emplace(options_.audio);
   session_.start();
   if (session_.awaitsReport()) decoder_.expectCursorReport();
@@ -173,16 +172,28 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
 void Machine::readTerminal() {
   std::uint8_t buf[256];
   ssize_t n = ::read(session_.inputFd(), buf, sizeof buf);
-  if (n > 0) {
-    decoder_.feed(std::span<const std::uint8_t>(buf, static_cast<size_t>(n)), keys_);
-    if (decoder_.pending()) escapeDeadline_ = now() + kEscapeTimeout;
-    if (auto report = decoder_.takeCursorReport()) {
-      session_.cursorReport(report->row, report->column);
-      showView();
-      paint();
+  if (n <= 0) {
+    if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      session_.hungUp();  // no key can come any more
+    return;
+  }
+  // Signal keys read as bytes raise their signal, which the wait lets through as any other.
+  std::size_t kept = 0;
+  for (ssize_t i = 0; i < n; ++i) {
+    std::optional<int> sig = session_.signalKey(buf[i]);
+    if (!sig) {
+      buf[kept++] = buf[i];
+    } else if (*sig != 0) {
+      ::raise(*sig);
     }
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    session_.hungUp();  // no key can come any more
+  }
+  if (kept == 0) return;
+  decoder_.feed(std::span<const std::uint8_t>(buf, kept), keys_);
+  if (decoder_.pending()) escapeDeadline_ = now() + kEscapeTimeout;
+  if (auto report = decoder_.takeCursorReport()) {
+    session_.cursorReport(report->row, report->column);
+    showView();
+    paint();
   }
 }
 
@@ -297,12 +308,6 @@ void Machine::nosound() {
   speaker_->nosound(now());
 }
 
-int Machine::run(const char* program) {
-  session_.pause();
-  int status = runProgram(program, session_.startMask());
-  session_.resume();
-  showView();
-  return status;
-}
+int Machine::run(const char* command) { return interpret(command); }
 
 }  // namespace pc

@@ -51,7 +51,7 @@ class Machine {
   InputBuffer& standardInput() { return stdin_; }
   void sound(unsigned hz);
   void nosound();
-  int run(const char* program);
+  int run(const char* command);  // the PC's command interpreter: runs no host file
 
   // Machine time: stands still while the process is stopped, so that a slide or a
   // tone goes on where it was.

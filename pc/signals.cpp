@@ -1,5 +1,6 @@
 #include "pc/signals.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -72,6 +73,7 @@ struct CrashRestore {
   std::atomic<bool> armed{false};
   int fd = -1;
   termios saved{};
+  int fileFlags = -1;
 } crashRestore;
 std::array<struct sigaction, NSIG> oldActions{};
 std::array<bool, NSIG> installedSignals{};
@@ -101,6 +103,7 @@ void onCrash(int sig) {
       }
     }
     ::tcsetattr(fd, TCSANOW, &crashRestore.saved);
+    if (crashRestore.fileFlags >= 0) ::fcntl(fd, F_SETFL, crashRestore.fileFlags);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -208,10 +211,11 @@ bool SignalEvents::endPending() const {
   return false;
 }
 
-void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved) {
+void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved, int fileFlags) {
   crashRestore.armed.store(false);
   crashRestore.fd = ttyFd;
   crashRestore.saved = saved;
+  crashRestore.fileFlags = fileFlags;
 }
 
 void SignalEvents::armCrashRestore(bool armed) {

@@ -48,8 +48,6 @@ class SignalEvents {
 
   // The signal mask for ppoll(): the caught signals let through.
   const sigset_t* waitMask() const { return &waitMask_; }
-  // The mask the process had before: what a program it starts should run with.
-  const sigset_t& startMask() const { return startMask_; }
   // Lets the caught signals that are pending (blocked while the loop worked) be noted
   // now. Cheap when there are none.
   void takePending();
@@ -59,8 +57,9 @@ class SignalEvents {
   bool endPending() const;
 
   // What a crash handler puts back before dying: the terminal on `ttyFd` gets the
-  // restore sequences and `saved`. Recorded once; armed while the terminal is set up.
-  static void recordCrashRestore(int ttyFd, const termios& saved);
+  // restore sequences and `saved`, and `fileFlags` unless it is -1. Recorded once; armed
+  // while the terminal is set up.
+  static void recordCrashRestore(int ttyFd, const termios& saved, int fileFlags = -1);
   static void armCrashRestore(bool armed);
 
   // Ends the process by `sig` with its default action, as a shell expects.

@@ -14,7 +14,7 @@ TerminalSession::TerminalSession(bool useTerminal) {
   term_.emplace(std::move(*tty));
   signals_.emplace();
   term_->waitWith(&*signals_);
-  SignalEvents::recordCrashRestore(term_->fd(), term_->saved());
+  SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), term_->sharedFlags());
 }
 
 TerminalSession::~TerminalSession() { end(); }

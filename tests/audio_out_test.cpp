@@ -16,6 +16,7 @@
 
 #include "support/captured_stderr.hpp"
 #include "support/pulse_server.hpp"
+#include "support/scoped_env.hpp"
 
 namespace {
 
@@ -65,25 +66,7 @@ std::string sourceFile(const char* relative) {
   return std::string(VARMOTIS_SOURCE_DIR) + "/" + relative;
 }
 
-// Sets an environment variable for its lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    setenv(name_.c_str(), value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 // ALSA's null device takes samples without a card: the whole working path. The device is
 // opened at start-up; no stream runs until a tone, it runs while the tone plays and rests

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/captured_stderr.hpp"
+#include "support/scoped_env.hpp"
 
 namespace {
 
@@ -99,30 +100,37 @@ void awaitSettled(const Speaker& speaker) {
   }
 }
 
-// A whole life with the real device, silent on standard error throughout. Without a sound
-// card the device fails and the bell stands in; with one, the tone reaches the device.
+// A whole life with the device, silent on standard error throughout, on a machine without a
+// sound card (the bell stands in) and on ALSA's null device (the tone reaches the device).
 TEST(Speaker, DeviceLifeIsQuiet) {
-  CapturedStderr captured;
-  {
-    Speaker speaker(Speaker::Output::kDevice);
-    awaitSettled(speaker);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_NE(speaker.deviceState(), pc::AudioOut::State::kStarting);
-    Clock::time_point at = Clock::now();
-    if (speaker.deviceState() == pc::AudioOut::State::kFailed) {
-      EXPECT_FALSE(speaker.deviceWorking());
-      EXPECT_TRUE(speaker.sound(455, at));
-    } else {
-      EXPECT_TRUE(speaker.deviceWorking());
-      EXPECT_FALSE(speaker.sound(455, at));
-      for (int i = 0; i < 100 && !speaker.renderedAt(at); ++i) std::this_thread::sleep_for(10ms);
-      EXPECT_TRUE(speaker.renderedAt(at).has_value());
+  for (bool card : {false, true}) {
+    SCOPED_TRACE(card ? "null device" : "no sound card");
+    testsupport::ScopedEnv config(
+        "ALSA_CONFIG_PATH", std::string(VARMOTIS_SOURCE_DIR) +
+                                (card ? "/tests/null-alsa.conf" : "/bench/no-sound-alsa.conf"));
+    CapturedStderr captured;
+    {
+      Speaker speaker(Speaker::Output::kDevice);
+      awaitSettled(speaker);
+      std::this_thread::sleep_for(500ms);
+      ASSERT_NE(speaker.deviceState(), pc::AudioOut::State::kStarting);
+      Clock::time_point at = Clock::now();
+      if (!card) {
+        EXPECT_EQ(speaker.deviceState(), pc::AudioOut::State::kFailed);
+        EXPECT_FALSE(speaker.deviceWorking());
+        EXPECT_TRUE(speaker.sound(455, at));
+      } else {
+        EXPECT_TRUE(speaker.deviceWorking());
+        EXPECT_FALSE(speaker.sound(455, at));
+        for (int i = 0; i < 100 && !speaker.renderedAt(at); ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(speaker.renderedAt(at).has_value());
+      }
+      speaker.suspend();
+      speaker.resume();
+      speaker.nosound(Clock::now());
     }
-    speaker.suspend();
-    speaker.resume();
-    speaker.nosound(Clock::now());
+    EXPECT_EQ(captured.text(), "");
   }
-  EXPECT_EQ(captured.text(), "");
 }
 
 // Destroyed while the device is still being tried: returns, and quietly.

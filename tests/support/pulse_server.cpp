@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,10 @@ PulseServer::PulseServer() {
     return;
   }
   dir_ = pattern;
+  if (dir_.size() + sizeof "/pulse/native" > sizeof(sockaddr_un::sun_path)) {
+    failure_ = "the server's socket path would be too long: " + dir_;
+    return;
+  }
   std::vector<std::string> env = this->env();
   env.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"));
   pid_ = spawn(
@@ -110,8 +115,10 @@ PulseServer::~PulseServer() {
 }
 
 std::vector<std::string> PulseServer::env() const {
+  // ALSA's default device is this server, and nothing else of the system's ALSA set-up.
   return {"HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_, "PULSE_RUNTIME_PATH=" + dir_ + "/pulse",
-          "PULSE_SERVER=unix:" + dir_ + "/pulse/native"};
+          "PULSE_SERVER=unix:" + dir_ + "/pulse/native",
+          "ALSA_CONFIG_PATH=" VARMOTIS_SOURCE_DIR "/tests/pulse-alsa.conf"};
 }
 
 std::optional<std::string> PulseServer::tool(std::vector<std::string> argv) const {
