@@ -20,6 +20,20 @@ void Painter::invalidate() {
 
 void Painter::bell() { bellPending_ = true; }
 
+void Painter::ringBell(std::string& out) {
+  Encoder::beginFrame(out);
+  Encoder::bell(out);
+  Encoder::endFrame(out);
+}
+
+bool Painter::wouldPaint(const Video& video, int visibleRows) const {
+  visibleRows = std::clamp(visibleRows, 1, kRows);
+  if (!frameKnown_ || visibleRows != shownRows_ || bellPending_) return true;
+  Position cursor{std::clamp(video.cursorX, 1, kColumns),
+                  std::clamp(video.cursorY, 1, visibleRows)};
+  return cursor != shownCursor_ || FrameDiff(frameOf(video), shown_, visibleRows, cursor).any();
+}
+
 void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   visibleRows = std::clamp(visibleRows, 1, kRows);
   if (visibleRows != shownRows_) frameKnown_ = false;

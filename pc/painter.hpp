@@ -38,6 +38,11 @@ class Painter {
   void invalidate();
   // Rings the terminal bell (BEL) once, inside the next paint.
   void bell();
+  // Appends a frame that rings the bell and shows nothing else, for a bell that cannot wait
+  // for the next paint.
+  static void ringBell(std::string& out);
+  // Whether paint() would append anything for `video`.
+  bool wouldPaint(const Video& video, int visibleRows) const;
   // Shows `notice` in place of the screen: appends a clear screen and its lines, and
   // invalidates. Appends nothing when that notice is already shown and no bell is pending (a
   // pending bell rings here).
