@@ -1,8 +1,8 @@
-// A way out through a stalled terminal: the program waits at the height prompt, the
-// terminal stops reading and is resized back and forth until the program's writes can
-// go no further, then a signal comes. The figure is the time from the signal to the
-// end of the process, the terminal still not read. The reference is the same signal to
-// a program whose terminal reads on.
+// Ways out under pressure: the program waits at the height prompt, then a signal comes while
+// the terminal has stopped reading (and the program's writes can go no further), or while
+// input floods in without end, from a pipe on standard input or from the keyboard. The figure is
+// the time from the signal to the end of the process, the pressure kept up meanwhile. The reference
+// is the same signal to a program at rest.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,31 +17,66 @@ namespace {
 
 using namespace bench;
 
+enum class Pressure {
+  kNone,
+  kStalled,        // the terminal never read
+  kEndlessPipe,    // standard input fed as fast as it is read
+  kKeyboardFlood,  // keys typed as fast as they are read
+};
+
+bool ended(pid_t pid) {
+  // Seen without reaping, so that the harness still reaps it.
+  siginfo_t info{};
+  return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// Keeps the pressure up for one short step.
+void press(testsupport::PtyProcess& program, Pressure pressure) {
+  static const std::string pipeChunk(64 * 1024, '1');
+  static const std::string keys(4096, '1');
+  std::size_t n = 0;
+  if (pressure == Pressure::kEndlessPipe) n = program.feedStdin(pipeChunk);
+  if (pressure == Pressure::kKeyboardFlood) n = program.typeAhead(keys);
+  if (pressure == Pressure::kStalled) {
+    std::this_thread::sleep_for(200us);
+    return;
+  }
+  program.readSome(64 * 1024, n == 0 ? 1ms : 0ms);
+}
+
 // From `sig` to the end of the process, in ms; negative when it did not end in 5 s.
-double endAfter(int sig, bool stalled) {
-  Session s;
+double endAfter(int sig, Pressure pressure) {
+  Session s({.stdinKind = pressure == Pressure::kEndlessPipe
+                              ? testsupport::PtyOptions::Stdin::kFeed
+                              : testsupport::PtyOptions::Stdin::kPty});
   s.send("k");
   if (!s.waitFor(atHeightPrompt)) return -1;
   testsupport::PtyProcess& program = s.process();
-  if (stalled) {
+  if (pressure == Pressure::kStalled) {
+    // Every continue sets the terminal up again and repaints it whole.
     program.pauseReading(true);
-    for (int i = 0; i < 64; ++i) {
-      program.resize(i % 2 == 0 ? 26 : 25, 80);
-      std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 200; ++i) {
+      ::kill(s.pid(), SIGCONT);
+      std::this_thread::sleep_for(2ms);
     }
+    program.fillOutput();
+  } else if (pressure != Pressure::kNone) {
+    for (auto busy = Clock::now() + 300ms; Clock::now() < busy;) press(program, pressure);
   }
   auto sent = Clock::now();
   ::kill(s.pid(), sig);
-  // Seen without reaping, so that the harness still reaps it.
   for (auto deadline = sent + 5s; Clock::now() < deadline;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, s.pid(), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
+    if (ended(s.pid())) {
       double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
       program.pauseReading(false);
       program.wait();
       return ms;
     }
-    std::this_thread::sleep_for(200us);
+    if (pressure == Pressure::kNone) {
+      std::this_thread::sleep_for(200us);
+    } else {
+      press(program, pressure);
+    }
   }
   program.pauseReading(false);
   return -1;
@@ -49,19 +84,30 @@ double endAfter(int sig, bool stalled) {
 
 struct Way {
   int sig;
+  Pressure pressure;
   const char* figure;
 };
-constexpr Way kWays[] = {{SIGTERM, "SIGTERM, terminal never read, to the end"},
-                         {SIGINT, "SIGINT, terminal never read, to the end"},
-                         {SIGHUP, "SIGHUP, terminal never read, to the end"},
-                         {SIGQUIT, "SIGQUIT, terminal never read, to the end"}};
+constexpr Way kWays[] = {
+    {SIGTERM, Pressure::kStalled, "SIGTERM, terminal never read, to the end"},
+    {SIGINT, Pressure::kStalled, "SIGINT, terminal never read, to the end"},
+    {SIGHUP, Pressure::kStalled, "SIGHUP, terminal never read, to the end"},
+    {SIGQUIT, Pressure::kStalled, "SIGQUIT, terminal never read, to the end"},
+    {SIGTERM, Pressure::kEndlessPipe, "SIGTERM, endless pipe on standard input, to the end"},
+    {SIGINT, Pressure::kEndlessPipe, "SIGINT, endless pipe on standard input, to the end"},
+    {SIGQUIT, Pressure::kEndlessPipe, "SIGQUIT, endless pipe on standard input, to the end"},
+    {SIGUSR1, Pressure::kEndlessPipe, "SIGUSR1, endless pipe on standard input, to the end"},
+    {SIGTERM, Pressure::kKeyboardFlood, "SIGTERM, keyboard flood, to the end"},
+    {SIGINT, Pressure::kKeyboardFlood, "SIGINT, keyboard flood, to the end"},
+    {SIGQUIT, Pressure::kKeyboardFlood, "SIGQUIT, keyboard flood, to the end"},
+    {SIGUSR1, Pressure::kKeyboardFlood, "SIGUSR1, keyboard flood, to the end"},
+};
 
 void wayOut(benchmark::State& state) {
   for (const Way& way : kWays) {
-    double stalled = endAfter(way.sig, true);
-    double reading = endAfter(way.sig, false);
-    if (stalled < 0 || reading < 0) return state.SkipWithError("the program did not end");
-    record(state, way.figure, stalled, reading);
+    double pressed = endAfter(way.sig, way.pressure);
+    double atRest = endAfter(way.sig, Pressure::kNone);
+    if (pressed < 0 || atRest < 0) return state.SkipWithError("the program did not end");
+    record(state, way.figure, pressed, atRest);
   }
 }
 
@@ -71,7 +117,7 @@ int main(int argc, char** argv) {
   return bench::main(argc, argv, [] {
     std::vector<Figure> figures;
     for (const Way& way : kWays)
-      figures.push_back({way.figure, "ms", 1, {Target::Kind::kAtMost, 100}, "terminal reading"});
+      figures.push_back({way.figure, "ms", 1, {Target::Kind::kAtMost, 100}, "at rest"});
     bench::add("way_out", figures, wayOut);
   });
 }

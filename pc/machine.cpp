@@ -88,7 +88,8 @@ void Machine::begin() {
 }
 
 void Machine::paint() {
-  if (session_.view() != TerminalSession::View::kScreen) return;
+  // While the size is changing, the repaint for the last size is all that will count.
+  if (session_.view() != TerminalSession::View::kScreen || session_.resizePending()) return;
   out_.clear();
   painter_.paint(video_, session_.visibleRows(), out_);
   session_.send(out_);
@@ -122,6 +123,8 @@ void Machine::paintNotice(NoticeWordings wordings) {
 }
 
 void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin) {
+  // Signals noted while the machine worked (a paint's wait for room) come first.
+  handleSignals();
   pollfd fds[2];
   nfds_t n = 0;
   int ttyAt = -1, stdinAt = -1;
@@ -141,7 +144,11 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   };
   if (decoder_.pending()) wakeBy(escapeDeadline_);
   if (session_.awaitsReport()) wakeBy(session_.reportDue() - stoppedTotal_);
+  if (session_.resizePending()) wakeBy(session_.resizeDue() - stoppedTotal_);
   if (options_.virtualClock) wake = t;
+  // Nothing left to wait for (the terminal went away while the signals were handled): the
+  // caller looks again rather than sleeping until some signal comes.
+  if (n == 0 && !wake) return;
   timespec timeout{};
   if (wake) timeout = pollTimeout(t, *wake);
   int ready = ::ppoll(fds, n, wake ? &timeout : nullptr, session_.waitMask());
@@ -153,7 +160,14 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   if (options_.virtualClock && ready == 0 && deadline && *deadline > virtualNow_) {
     virtualNow_ = *deadline;
   }
+  // Input that is always ready makes ppoll return before a pending signal gets through:
+  // the signals are taken on every pass, and one that ends the program ends it before
+  // any more input is read.
   handleSignals();
+  if (session_.resizeSettled()) {
+    showView();
+    paint();
+  }
   if (ready > 0 && ttyAt >= 0 && fds[ttyAt].revents) readTerminal();
   if (decoder_.pending() && clockNow() >= escapeDeadline_) decoder_.expire(keys_);
   if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) {
@@ -192,12 +206,11 @@ void Machine::readTerminal() {
 }
 
 void Machine::handleSignals() {
+  session_.takeSignals();
   while (auto sig = session_.nextSignal()) {
     switch (*sig) {
       case SIGWINCH:
-        session_.readSize();
-        showView();
-        paint();
+        session_.resized();  // repainted once the burst has settled
         break;
       case SIGTSTP:
         suspend();

@@ -17,11 +17,6 @@ bool keepStandardDescriptor(int fd) {
   return false;
 }
 
-struct Work {
-  void (*work)(void*);
-  void* arg;
-};
-
 }  // namespace
 
 void raiseDefaultThreadStack() {
@@ -33,30 +28,6 @@ void raiseDefaultThreadStack() {
     ::pthread_setattr_default_np(&attr);
   }
   ::pthread_attr_destroy(&attr);
-}
-
-void runOnThreadStack(void (*work)(void*), void* arg) {
-  Work job{work, arg};
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool started = ::pthread_attr_init(&attr) == 0;
-  if (started) {
-    ::pthread_attr_setstacksize(&attr, kThreadStack);
-    started = ::pthread_create(
-                  &thread, &attr,
-                  [](void* p) -> void* {
-                    auto* j = static_cast<Work*>(p);
-                    j->work(j->arg);
-                    return nullptr;
-                  },
-                  &job) == 0;
-    ::pthread_attr_destroy(&attr);
-  }
-  if (started) {
-    ::pthread_join(thread, nullptr);
-  } else {
-    work(arg);
-  }
 }
 
 bool parkClosedStandardDescriptors() {

@@ -14,10 +14,6 @@ inline constexpr std::size_t kThreadStack = std::size_t{1} << 20;
 // Raises the default stack of threads started from now on to kThreadStack, if below it.
 void raiseDefaultThreadStack();
 
-// Runs `work(arg)` on a thread of ours with kThreadStack and waits for it; on the caller's own
-// stack when no thread can be had.
-void runOnThreadStack(void (*work)(void*), void* arg);
-
 // A closed standard descriptor would be taken by the next open(), and the terminal could end
 // up read as standard input: /dev/null is parked on each closed one. True when standard input
 // was closed.

@@ -1,13 +1,16 @@
 #include "pc/signals.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "pc/crash_signals.hpp"
 #include "pc/terminal.hpp"
@@ -77,13 +80,30 @@ std::array<bool, NSIG> installedSignals{};
 
 void onEvent(int sig) { caughtSignals[sig].store(true); }
 
+// How long a crash handler waits for a terminal to take the restore, at most.
+constexpr int kCrashWriteMs = 200;
+
 void onCrash(int sig) {
   if (crashRestore.armed.exchange(false)) {
-    // The descriptor does not block: a terminal that stopped reading cannot hold us here.
-    [[maybe_unused]] auto n =
-        ::write(crashRestore.fd, kTerminalRestore.data(), kTerminalRestore.size());
-    ::tcsetattr(crashRestore.fd, TCSANOW, &crashRestore.saved);
-    if (crashRestore.fileFlags >= 0) ::fcntl(crashRestore.fd, F_SETFL, crashRestore.fileFlags);
+    // What the terminal has not read yet is dropped, so that the restore fits even when it
+    // stopped reading; the descriptor does not block, and the wait for room is bounded.
+    int fd = crashRestore.fd;
+    ::tcflush(fd, TCOFLUSH);
+    std::string_view rest = kTerminalRestore;
+    for (int waited = 0; !rest.empty() && waited < kCrashWriteMs;) {
+      ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n > 0) {
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd room{fd, POLLOUT, 0};
+        ::poll(&room, 1, 10);
+        waited += 10;
+      } else if (!(n < 0 && errno == EINTR)) {
+        break;
+      }
+    }
+    ::tcsetattr(fd, TCSANOW, &crashRestore.saved);
+    if (crashRestore.fileFlags >= 0) ::fcntl(fd, F_SETFL, crashRestore.fileFlags);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -98,6 +118,8 @@ bool install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
+  // A crash in the background restores all the same, never stopped on the way (SIGTTOU).
+  if (handler == onCrash) sigaddset(&sa.sa_mask, SIGTTOU);
   sa.sa_flags = SA_RESTART | (handler == onCrash ? SA_ONSTACK : 0);
   if (::sigaction(sig, &sa, nullptr) != 0) return false;
   oldActions[sig] = old;
@@ -135,18 +157,17 @@ AltSignalStack::~AltSignalStack() {
 }
 
 SignalEvents::SignalEvents() {
-  sigset_t events;
-  sigemptyset(&events);
+  sigemptyset(&events_);
   for (int sig = 1; sig < NSIG; ++sig) {
     caughtSignals[sig].store(false);
     installedSignals[sig] = false;
     if (isCrash(sig)) {
       install(sig, onCrash);
     } else if ((endsByDefault(sig) || isOtherEvent(sig)) && install(sig, onEvent)) {
-      sigaddset(&events, sig);
+      sigaddset(&events_, sig);
     }
   }
-  ::pthread_sigmask(SIG_BLOCK, &events, &startMask_);
+  ::pthread_sigmask(SIG_BLOCK, &events_, &startMask_);
   waitMask_ = startMask_;
 }
 
@@ -157,6 +178,20 @@ SignalEvents::~SignalEvents() {
     installedSignals[sig] = false;
   }
   ::pthread_sigmask(SIG_SETMASK, &startMask_, nullptr);
+}
+
+void SignalEvents::takePending() {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return;
+  bool any = false;
+  for (int sig = 1; sig < NSIG && !any; ++sig)
+    any = sigismember(&pending, sig) == 1 && sigismember(&events_, sig) == 1 &&
+          sigismember(&waitMask_, sig) == 0;
+  if (!any) return;
+  // Unblocking delivers them before the call returns; their handlers note them.
+  sigset_t before;
+  ::pthread_sigmask(SIG_SETMASK, &waitMask_, &before);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::optional<int> SignalEvents::next() {
@@ -197,21 +232,25 @@ void SignalEvents::dieBy(int sig) {
   std::_Exit(128 + sig);  // a signal whose default is to continue cannot end us
 }
 
-void SignalEvents::stopHere() {
+bool SignalEvents::stopHere(int stopSignal) {
   struct sigaction mine {};
-  ::sigaction(SIGTSTP, nullptr, &mine);
-  ::signal(SIGTSTP, SIG_DFL);
+  ::sigaction(stopSignal, nullptr, &mine);
+  if (mine.sa_handler == SIG_IGN) return false;  // as the parent wants: never stopped
+  ::signal(stopSignal, SIG_DFL);
   // Let the stop and the continue through: the SIGCONT handler then runs before
-  // raise() returns, and its note is dropped below.
+  // raise() returns, and its note is taken below.
+  caughtSignals[SIGCONT].store(false);
   sigset_t both, before;
   sigemptyset(&both);
-  sigaddset(&both, SIGTSTP);
+  sigaddset(&both, stopSignal);
   sigaddset(&both, SIGCONT);
   ::pthread_sigmask(SIG_UNBLOCK, &both, &before);
-  ::raise(SIGTSTP);
+  ::raise(stopSignal);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ::sigaction(SIGTSTP, &mine, nullptr);
-  caughtSignals[SIGCONT].store(false);
+  ::sigaction(stopSignal, &mine, nullptr);
+  // What came while stopped (the shell's kill sends its signal, then SIGCONT).
+  takePending();
+  return caughtSignals[SIGCONT].exchange(false);
 }
 
 }  // namespace pc

@@ -2,9 +2,11 @@
 // Signals, turned into events that the machine's wait loop handles.
 //
 // The signals the loop acts on are blocked in the thread that catches them (and so in
-// every thread started after it) and let through only while the loop waits in ppoll():
-// a handler just notes the signal, and the wait it interrupts does the work (restore,
-// stop, repaint). No descriptor is needed, so this works with none to spare.
+// every thread started after it) and let through while the loop waits in ppoll() and
+// once more on every pass of the loop (ppoll returns at once while input is always
+// ready, and then never lets a pending signal through): a handler just notes the
+// signal, and the loop does the work (restore, stop, repaint). No descriptor is
+// needed, so this works with none to spare.
 // Crash signals cannot wait for the loop: their handler, on an alternate stack, puts
 // the terminal back itself from a record armed in advance, then dies by the same
 // signal. The handlers' few words of state are the only state outside the machine,
@@ -46,6 +48,9 @@ class SignalEvents {
 
   // The signal mask for ppoll(): the caught signals let through.
   const sigset_t* waitMask() const { return &waitMask_; }
+  // Lets the caught signals that are pending (blocked while the loop worked) be noted
+  // now. Cheap when there are none.
+  void takePending();
   // The next caught signal, those that end the process first.
   std::optional<int> next();
   // A caught signal that ends the process is waiting.
@@ -59,14 +64,18 @@ class SignalEvents {
 
   // Ends the process by `sig` with its default action, as a shell expects.
   [[noreturn]] static void dieBy(int sig);
-  // Stops the process as Ctrl-Z does by default; returns once it is continued. The
-  // SIGCONT of that continue is taken here, not left as an event.
-  void stopHere();
+  // Stops the process as Ctrl-Z does by default (or as a background job that touches
+  // the terminal is stopped, for SIGTTOU); returns once it is continued, false when it
+  // never stopped (an orphaned process group ignores stops). The SIGCONT of that
+  // continue is taken here, not left as an event; signals that came while stopped are
+  // noted.
+  bool stopHere(int stopSignal = SIGTSTP);
 
  private:
   AltSignalStack altStack_;
   sigset_t startMask_{};
   sigset_t waitMask_{};
+  sigset_t events_{};  // the caught signals the loop acts on
 };
 
 }  // namespace pc

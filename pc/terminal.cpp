@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +88,17 @@ void Terminal::setUp() {
 void Terminal::restore() {
   if (!active_) return;
   active_ = false;
+  if (!foreground()) {
+    // SIGTTOU held back: a terminal with `stty tostop` would stop us on the way out.
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
+    writeNow(kTerminalRestore);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (sharedFlags_ >= 0) ::fcntl(fd_, F_SETFL, sharedFlags_);
+    return;
+  }
   if (!writeNow(kTerminalRestore)) {
     ::tcflush(fd_, TCOFLUSH);  // what it has not read is dropped: the restore goes first
     writeNow(kTerminalRestore);
@@ -95,6 +108,11 @@ void Terminal::restore() {
   ::tcsetattr(fd_, TCSANOW, &saved_);
   ::tcflush(fd_, TCIFLUSH);
   if (sharedFlags_ >= 0) ::fcntl(fd_, F_SETFL, sharedFlags_);
+}
+
+bool Terminal::foreground() const {
+  pid_t group = ::tcgetpgrp(fd_);
+  return group < 0 || group == ::getpgrp();
 }
 
 bool Terminal::writeNow(std::string_view bytes) {
@@ -116,7 +134,10 @@ Terminal::Written Terminal::write(std::string_view bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return Written::kGone;
-    if (signals_ && signals_->endPending()) return Written::kGivenUp;
+    if (signals_) {
+      signals_->takePending();
+      if (signals_->endPending()) return Written::kGivenUp;
+    }
     pollfd room{fd_, POLLOUT, 0};
     int ready = ::ppoll(&room, 1, nullptr, signals_ ? signals_->waitMask() : nullptr);
     if (ready < 0 && errno != EINTR) return Written::kGivenUp;  // a wait that cannot work

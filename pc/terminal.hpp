@@ -32,16 +32,19 @@ class Terminal {
 
   // Waits for room to write while `signals` lets its signals through, and gives up on
   // a write once one of them would end the program.
-  void waitWith(const SignalEvents* signals) { signals_ = signals; }
+  void waitWith(SignalEvents* signals) { signals_ = signals; }
 
   // Raw input with the signal keys kept, alternate screen. Safe to call again
   // (after a stop, or when the shell changed the modes behind our back).
   void setUp();
   // Puts back everything setUp changed, without ever waiting for the terminal to
   // read: what it has not read yet is dropped when the restore would not fit. Safe
-  // to call twice.
+  // to call twice. From the background (the shell has the terminal and its own modes
+  // on it) only the sequences are sent, and nothing the shell has is dropped.
   void restore();
   bool active() const { return active_; }
+  // In the terminal's foreground process group, or not a job-control terminal of ours.
+  bool foreground() const;
 
   enum class Written { kAll, kGone, kGivenUp };
   // Writes all of `bytes`, through partial writes and EINTR, waiting for room as
@@ -69,16 +72,18 @@ class Terminal {
   bool active_ = false;
   termios saved_{};
   int sharedFlags_ = -1;
-  const SignalEvents* signals_ = nullptr;
+  SignalEvents* signals_ = nullptr;
 };
 
 // Alternate screen; explicit BiDi, since the Persian is sent in visual order and must not be
 // reordered; left-to-right presentation; cursor shown.
 inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x1b[?25h";
-// Cursor shown, pen reset, implicit BiDi back; home and clear, so that a terminal that ignores
-// the alternate screen is left blank in its default colours; normal screen. The modes found at
-// the start are set after it.
+// Synchronized output ended first (a frame cut short by a terminal that stopped reading leaves
+// it on, and the ESC ends any sequence the cut left unfinished); cursor shown, pen reset,
+// implicit BiDi back; home and clear, so that a terminal that ignores the alternate screen is
+// left blank in its default colours; normal screen. The modes found at the start are set after
+// it.
 inline constexpr std::string_view kTerminalRestore =
-    "\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
+    "\x1b[?2026l\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
 
 }  // namespace pc

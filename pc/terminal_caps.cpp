@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pc/process_setup.hpp"
+#include "pc/terminfo_reader.hpp"
 
 namespace pc {
 
@@ -92,18 +93,8 @@ TerminalCaps terminalCaps(const std::optional<TerminfoFacts>& entry,
 
 TerminalCaps readTerminalCaps() {
   raiseDefaultThreadStack();
-  struct Job {
-    TerminalEnvironment env = TerminalEnvironment::ofProcess();
-    std::optional<TerminfoFacts> entry;
-  } job;
-  // The terminfo library reads an entry with large buffers on the stack.
-  runOnThreadStack(
-      [](void* p) {
-        Job& j = *static_cast<Job*>(p);
-        j.entry = readTerminfo(j.env.term);
-      },
-      &job);
-  return terminalCaps(job.entry, job.env);
+  TerminalEnvironment env = TerminalEnvironment::ofProcess();
+  return terminalCaps(readTerminfoGuarded(env.term), env);
 }
 
 }  // namespace pc

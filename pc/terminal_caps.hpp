@@ -64,8 +64,8 @@ struct TerminalEnvironment {
 TerminalCaps terminalCaps(const std::optional<TerminfoFacts>& entry,
                           const TerminalEnvironment& env);
 
-// The capabilities of this process's terminal under its environment. The entry is read on a
-// thread with a stack of kThreadStack, whatever `ulimit -s` says.
+// The capabilities of this process's terminal under its environment, its entry read so that
+// it cannot hurt (terminfo_reader.hpp).
 TerminalCaps readTerminalCaps();
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace pc {
@@ -21,9 +22,25 @@ TerminalSession::~TerminalSession() { end(); }
 bool TerminalSession::linesTyped(int fd) const { return term_ && fd >= 0 && ::isatty(fd); }
 
 void TerminalSession::setUp() {
+  if (!toForeground()) return;
   term_->setUp();
   SignalEvents::armCrashRestore(true);
   readSize();
+}
+
+// Set-up happens in the foreground only: from the background, changing the modes stops
+// the job (SIGTTOU), and a job stopped inside that call could not act on the signal that
+// is to end it (a shell's kill sends it, then SIGCONT). So the job stops itself, and on
+// every continue looks at ending signals first. False when one has come.
+bool TerminalSession::toForeground() {
+  for (;;) {
+    signals_->takePending();
+    if (signals_->endPending()) return false;
+    if (term_->foreground()) return true;
+    // SIGTTOU ignored, or an orphaned process group: the terminal takes what comes or
+    // refuses it (EIO), but never stops us.
+    if (!signals_->stopHere(SIGTTOU)) return true;
+  }
 }
 
 void TerminalSession::restore() {
@@ -88,12 +105,29 @@ void TerminalSession::send(std::string_view bytes) {
   if (term_->write(bytes) == Terminal::Written::kGone) gone_ = true;
 }
 
+void TerminalSession::resized() {
+  Clock::time_point now = Clock::now();
+  if (!resizeDue_) resizeLatest_ = now + kResizeLatest;
+  resizeDue_ = std::min(now + kResizeSettle, resizeLatest_);
+}
+
+bool TerminalSession::resizeSettled() {
+  if (!resizeDue_ || Clock::now() < *resizeDue_) return false;
+  resizeDue_.reset();
+  readSize();
+  return true;
+}
+
 int TerminalSession::inputFd() const { return live() ? term_->fd() : -1; }
 
 void TerminalSession::cursorReport(int row, int column) {
   if (!reportDue_ || row != kUtf8ProbeRow) return;
   reportDue_.reset();
   utf8_ = column == 2;
+}
+
+void TerminalSession::takeSignals() {
+  if (signals_) signals_->takePending();
 }
 
 std::optional<int> TerminalSession::nextSignal() {

@@ -66,6 +66,15 @@ class TerminalSession {
   int visibleRows() const { return visibleRows_; }
   TerminalSize size() const { return size_; }
   void readSize();
+  // A change of size (SIGWINCH). Window managers send them in bursts while a window is
+  // dragged, and only the last size matters: the size is read again, and the screen
+  // repainted once, when none has come for kResizeSettle (or kResizeLatest after the
+  // first of a burst, so that a long drag still shows something).
+  void resized();
+  bool resizePending() const { return resizeDue_.has_value(); }
+  Clock::time_point resizeDue() const { return resizeDue_.value_or(Clock::time_point::max()); }
+  // True once when a burst has settled: the new size has been read, repaint now.
+  bool resizeSettled();
 
   // Sends to the terminal while it shows something; dropped otherwise.
   void send(std::string_view bytes);
@@ -84,11 +93,15 @@ class TerminalSession {
   void cursorReport(int row, int column);
   void reportOverdue() { reportDue_.reset(); }  // no answer: UTF-8 is assumed
 
+  // Lets the signals that came while the machine worked be noted, then hands them out
+  // one by one, those that end the program first.
+  void takeSignals();
   std::optional<int> nextSignal();
   const sigset_t* waitMask() const { return signals_ ? signals_->waitMask() : nullptr; }
 
  private:
   void setUp();
+  bool toForeground();
   void restore();
   bool live() const { return term_ && term_->active() && !gone_; }
 
@@ -101,6 +114,8 @@ class TerminalSession {
   bool gone_ = false;
   bool utf8_ = true;
   std::optional<Clock::time_point> reportDue_;
+  std::optional<Clock::time_point> resizeDue_;
+  Clock::time_point resizeLatest_{};
 };
 
 // The UTF-8 question: one two-byte character at the start of row kUtf8ProbeRow, then
@@ -111,5 +126,10 @@ inline constexpr std::string_view kUtf8Probe = "\x1b[2;1H\xc3\xa9\x1b[6n";
 // How long the answer is waited for before UTF-8 is assumed; the screen is painted
 // meanwhile.
 inline constexpr std::chrono::milliseconds kUtf8ProbeTimeout{1000};
+
+// How long a burst of size changes is let settle before the one repaint, and the longest
+// a repaint waits while they keep coming.
+inline constexpr std::chrono::milliseconds kResizeSettle{30};
+inline constexpr std::chrono::milliseconds kResizeLatest{200};
 
 }  // namespace pc

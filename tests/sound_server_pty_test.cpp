@@ -244,7 +244,7 @@ TEST(SoundServer, AfterCtrlZAndFgTheMusicGoesOnWithItsTonesWhole) {
   for (int i = 0; i < 100 && p.process.state() != 'T'; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(p.process.state(), 'T');
   std::this_thread::sleep_for(1s);
-  p.process.signal(SIGCONT);
+  p.process.fg();
   ASSERT_TRUE(p.live.waitFor(atResult));
   std::this_thread::sleep_for(500ms);
   recording.stop();

@@ -146,7 +146,7 @@ TEST(Terminal, CtrlZStopsWithTheTerminalRestoredAndFgRepaintsAndGoesOn) {
   EXPECT_FALSE(live.screen().altScreen());
   std::size_t stoppedAt = program.output().size();
 
-  program.signal(SIGCONT);  // what fg does
+  program.fg();
   ASSERT_TRUE(live.waitFor([](const VtermScreen& s) {
     return s.altScreen() && showsBytes(s, 28, 12, "1.") && s.cursorCol() == 30;
   }));
@@ -174,7 +174,7 @@ TEST(Terminal, AStopDuringTheSlideLetsTheSlideGoOnWhereItWas) {
   program.send("\x1a");
   ASSERT_TRUE(stoppedWithin(program, 5s));
   std::this_thread::sleep_for(500ms);
-  program.signal(SIGCONT);
+  program.fg();
   // Every position of the banner is shown, in order, from rows 9-11 up to rows 3-5.
   std::vector<int> tops;
   LiveScreen live(program);

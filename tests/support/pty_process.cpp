@@ -90,16 +90,38 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     if (o.jobControl) {
       program = ::fork();
       if (program > 0) {
+        // The shell: SIGTTOU ignored, so that it can take the terminal back; SIGCHLD for a
+        // job that stopped or ended, SIGUSR1 from the test for `fg`.
+        ::signal(SIGTTOU, SIG_IGN);
+        sigset_t waited;
+        ::sigemptyset(&waited);
+        ::sigaddset(&waited, SIGCHLD);
+        ::sigaddset(&waited, SIGUSR1);
+        ::sigprocmask(SIG_BLOCK, &waited, nullptr);
         ::setpgid(program, program);
-        ::tcsetpgrp(slave_, program);
+        if (!o.background) ::tcsetpgrp(slave_, program);
         [[maybe_unused]] auto n = ::write(pidPipe[1], &program, sizeof program);
-        int st;
-        while (::waitpid(program, &st, 0) < 0) {
+        for (;;) {
+          int sig = 0;
+          ::sigwait(&waited, &sig);
+          if (sig == SIGUSR1) {
+            ::tcsetpgrp(slave_, program);
+            ::kill(-program, SIGCONT);
+            continue;
+          }
+          int st;
+          while (::waitpid(program, &st, WNOHANG | WUNTRACED) == program) {
+            if (WIFSTOPPED(st)) {
+              ::tcsetpgrp(slave_, ::getpgrp());
+              continue;
+            }
+            if (WIFEXITED(st)) ::_exit(WEXITSTATUS(st));
+            ::signal(WTERMSIG(st), SIG_DFL);
+            ::sigprocmask(SIG_UNBLOCK, &waited, nullptr);
+            ::kill(::getpid(), WTERMSIG(st));
+            ::_exit(128 + WTERMSIG(st));
+          }
         }
-        if (WIFEXITED(st)) ::_exit(WEXITSTATUS(st));
-        ::signal(WTERMSIG(st), SIG_DFL);
-        ::kill(::getpid(), WTERMSIG(st));
-        ::_exit(128 + WTERMSIG(st));
       }
       ::setpgid(0, 0);
       program = ::getpid();
@@ -141,6 +163,7 @@ PtyProcess::PtyProcess(const PtyOptions& o) {
     ::_exit(127);
   }
   ::close(pidPipe[1]);
+  jobControl_ = o.jobControl;
   if (::read(pidPipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = child_;
   ::close(pidPipe[0]);
   if (o.stdinKind == PtyOptions::Stdin::kFeed) {
@@ -270,6 +293,41 @@ void PtyProcess::readRest() {
 }
 
 void PtyProcess::signal(int sig) { ::kill(pid_, sig); }
+
+void PtyProcess::fg() {
+  if (jobControl_) ::kill(child_, SIGUSR1);
+}
+
+void PtyProcess::killStoppedJob(int sig) {
+  ::kill(pid_, sig);
+  ::kill(pid_, SIGCONT);
+}
+
+void PtyProcess::readSome(std::size_t bytes, std::chrono::milliseconds timeout) {
+  pollfd fd{master_, POLLIN, 0};
+  if (::poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return;
+  char buf[65536];
+  ssize_t n = ::read(master_, buf, std::min(bytes, sizeof buf));
+  if (n > 0) output_.append(buf, static_cast<size_t>(n));
+}
+
+void PtyProcess::fillOutput() {
+  // One byte at a time: the pty keeps small buffers aside for small writes.
+  int flags = ::fcntl(slave_, F_GETFL);
+  ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  const char nul = '\0';
+  for (int i = 0; i < (1 << 20) && ::write(slave_, &nul, 1) == 1; ++i) {
+  }
+  ::fcntl(slave_, F_SETFL, flags);
+}
+
+std::size_t PtyProcess::typeAhead(std::string_view bytes) {
+  int flags = ::fcntl(master_, F_GETFL);
+  ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  ::fcntl(master_, F_SETFL, flags);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
 
 void PtyProcess::hangUp() {
   ::close(master_);

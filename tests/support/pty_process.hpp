@@ -55,8 +55,10 @@ struct PtyOptions {
   // -c; standard input and output, when they are the pty, are then its only way to it.
   bool controllingTty = true;
   // A shell's job control: the program runs in a process group of its own in the
-  // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
+  // foreground, under a session leader that waits for it, so that Ctrl-Z stops it. As a
+  // shell does, the leader takes the terminal back when the job stops; fg() gives it back.
   bool jobControl = false;
+  bool background = false;    // with jobControl: started in the background, as with `&`
   bool ignoreSighup = false;  // as under nohup
   std::string binary{};       // defaults to the program under test
   std::vector<ResourceLimit> limits{};
@@ -79,6 +81,10 @@ class PtyProcess {
   // Waits for the end, reading the terminal meanwhile; the wait status, or none.
   std::optional<int> wait(std::chrono::milliseconds timeout = 20s);
   void signal(int sig);
+  // What a job-control shell's `fg` does: the terminal to the job, then SIGCONT.
+  void fg();
+  // What its `kill %1` does to a stopped job: the signal, then SIGCONT.
+  void killStoppedJob(int sig);
   void resize(int rows, int cols);
   void hangUp();  // closes the terminal's master side, as a closing terminal window does
   // A terminal that stops reading: while paused, nothing is read from the master,
@@ -86,6 +92,13 @@ class PtyProcess {
   void pauseReading(bool paused) { paused_ = paused; }
   // Reads everything the terminal still holds for us.
   void readRest();
+  // Reads at most `bytes` of what the terminal holds, waiting up to `timeout` for any.
+  void readSome(std::size_t bytes, std::chrono::milliseconds timeout = 100ms);
+  // Types what the terminal takes without waiting for room; the bytes taken.
+  std::size_t typeAhead(std::string_view bytes);
+  // While reading is paused: takes up the last of the room the program's output has, with
+  // NULs (which a terminal ignores), as a terminal that stopped reading long ago leaves it.
+  void fillOutput();
 
   const std::string& output() const { return output_; }  // all the terminal got
   std::string stdoutText();
@@ -115,6 +128,7 @@ class PtyProcess {
 
   pid_t pid_ = -1;    // the program
   pid_t child_ = -1;  // what this process waits for: the program or its session leader
+  bool jobControl_ = false;
   int master_ = -1;
   termios modesAtStart_{};
   int slave_ = -1;

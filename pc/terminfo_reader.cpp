@@ -1,0 +1,135 @@
+#include "pc/terminfo_reader.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "pc/process_setup.hpp"
+
+namespace pc {
+
+namespace {
+
+// File descriptor 2 points into a pipe while this lives (at /dev/null when no pipe can be
+// had), so that nothing written there reaches a screen. Process wide: hold it briefly.
+class StderrCaught {
+ public:
+  StderrCaught() {
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ < 0) return;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      ::dup2(ends[1], STDERR_FILENO);
+      ::close(ends[1]);
+      read_ = ends[0];
+      return;
+    }
+    // Descriptors are short: /dev/null takes the place of standard error itself.
+    ::close(STDERR_FILENO);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0 && null != STDERR_FILENO) {
+      ::dup2(null, STDERR_FILENO);
+      ::close(null);
+    }
+  }
+  ~StderrCaught() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    if (read_ >= 0) ::close(read_);
+  }
+  StderrCaught(const StderrCaught&) = delete;
+  StderrCaught& operator=(const StderrCaught&) = delete;
+
+  // Something was written meanwhile.
+  bool written() const {
+    char byte;
+    return read_ >= 0 && ::read(read_, &byte, 1) > 0;
+  }
+
+ private:
+  int saved_ = -1;
+  int read_ = -1;
+};
+
+// Shared with a reader that may outlive the wait for it: the last of the two frees it.
+// (A plain count, not a shared_ptr: the sanitizers' type check of its control block needs
+// a pipe, and at start-up under `ulimit -n 4` there is none to be had.)
+struct Reading {
+  explicit Reading(const std::string& t) : term(t) {}
+  std::atomic<int> owners{2};
+  const std::string term;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::optional<TerminfoFacts> entry;
+};
+
+void release(Reading* reading) {
+  if (reading->owners.fetch_sub(1) == 1) delete reading;
+}
+
+void* readEntry(void* arg) {
+  auto* reading = static_cast<Reading*>(arg);
+  std::optional<TerminfoFacts> entry = readTerminfo(reading->term);
+  {
+    std::lock_guard lock(reading->mutex);
+    reading->entry = std::move(entry);
+    reading->finished = true;
+    reading->done.notify_all();
+  }
+  release(reading);
+  return nullptr;
+}
+
+// The entry, as readTerminfo gives it; given up (none) when it takes longer than `timeout`.
+std::optional<TerminfoFacts> readOnThread(const std::string& term,
+                                          std::chrono::milliseconds timeout) {
+  auto* reading = new Reading(term);
+  pthread_attr_t attr;
+  pthread_t reader;
+  bool started = ::pthread_attr_init(&attr) == 0;
+  if (started) {
+    ::pthread_attr_setstacksize(&attr, kThreadStack);
+    started = ::pthread_create(&reader, &attr, readEntry, reading) == 0;
+    ::pthread_attr_destroy(&attr);
+  }
+  if (!started) {
+    delete reading;
+    return readTerminfo(term);  // no thread to be had: on our own stack, without a time limit
+  }
+  std::unique_lock lock(reading->mutex);
+  if (!reading->done.wait_for(lock, timeout, [&] { return reading->finished; })) {
+    // Stuck in the library, as in an open() that never returns: left there, not waited for.
+    lock.unlock();
+    ::pthread_detach(reader);
+    release(reading);
+    return std::nullopt;
+  }
+  lock.unlock();
+  ::pthread_join(reader, nullptr);
+  std::optional<TerminfoFacts> entry = std::move(reading->entry);
+  release(reading);
+  return entry;
+}
+
+}  // namespace
+
+std::optional<TerminfoFacts> readTerminfoGuarded(const std::string& term,
+                                                 std::chrono::milliseconds timeout) {
+  std::optional<TerminfoFacts> entry;
+  bool complained = false;
+  {
+    StderrCaught caught;
+    entry = readOnThread(term, timeout);
+    complained = caught.written();
+  }
+  if (complained) return std::nullopt;
+  return entry;
+}
+
+}  // namespace pc
