@@ -22,8 +22,6 @@ class InputBuffer {
   void consume(std::size_t n);
   int get();  // peek() then consume(1); -1 at the end
   std::size_t buffered() const { return bytes_.size() - head_; }
-  // Bytes held in memory: those buffered and consumed ones not yet dropped.
-  std::size_t held() const { return bytes_.size(); }
 
  private:
   Refill refill_;

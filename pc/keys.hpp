@@ -23,9 +23,7 @@ class TypeAhead {
   // 0 and then `scanCode`, both or neither, so the queue never holds half a key.
   bool pushExtended(std::uint8_t scanCode);
   bool empty() const { return count_ == 0; }
-  std::size_t size() const { return count_; }
   std::uint8_t pop();  // precondition: !empty()
-  void clear() { head_ = count_ = 0; }
 
  private:
   std::array<std::uint8_t, kCapacity> ring_{};
@@ -61,7 +59,6 @@ class KeyDecoder {
   }
   // Gives up on the answer: a report arriving later decodes as keys again.
   void stopExpectingCursorReport() { reportExpected_ = false; }
-  bool expectingCursorReport() const { return reportExpected_; }
   // The report that arrived, once; taking it, or arming again, clears it.
   std::optional<CursorReport> takeCursorReport() { return std::exchange(report_, std::nullopt); }
 

@@ -13,8 +13,6 @@
 # function only tests call is emitted nowhere else). Instances of one template are one function.
 # What the compiler writes itself (a comparison or constructor declared `= default`) is no
 # code of ours and does not count.
-# A function named in scripts/unused-functions.pending (when there is one) is reported but not
-# failed on; a name there that is no longer found fails, so the list only shrinks.
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -97,13 +95,7 @@ while read -r b; do set -- "$@" "$build/bench/bench_$b"; done <"$build/bench/ben
 functions all "$@" >"$work/used"
 sort -u "$work/libraries" "$work/tests" | comm -23 - "$work/used" >"$work/unused"
 
-: >"$work/pending"
-if [ -f scripts/unused-functions.pending ]; then
-  grep -v '^#' scripts/unused-functions.pending | grep . | sort -u >"$work/pending" || true
-fi
-comm -12 "$work/unused" "$work/pending" >"$work/reported"
-comm -23 "$work/unused" "$work/pending" >"$work/failed"
-comm -13 "$work/unused" "$work/pending" >"$work/stale"
+mv "$work/unused" "$work/failed"
 
 if [ "$probe" = ON ]; then
   # Back to the build without the probe, for the next run of the check itself.
@@ -118,24 +110,9 @@ if [ "$probe" = ON ]; then
   exit 1
 fi
 
-status=0
-if [ -s "$work/reported" ]; then
-  echo "== used only by tests, still to leave the product (scripts/unused-functions.pending):"
-  sed 's/^/   /' "$work/reported"
-fi
-if [ -s "$work/stale" ]; then
-  echo "== in scripts/unused-functions.pending but no longer unused or gone; take them off:"
-  sed 's/^/   /' "$work/stale"
-  status=1
-fi
 if [ -s "$work/failed" ]; then
   echo "== used by neither the program nor a benchmark:"
   sed 's/^/   /' "$work/failed"
-  status=1
+  exit 1
 fi
-if [ "$status" = 0 ]; then
-  pending=$(wc -l <"$work/reported")
-  [ "$pending" -gt 0 ] && echo "unused functions: none but the $pending pending" ||
-    echo "unused functions: none"
-fi
-exit "$status"
+echo "unused functions: none"

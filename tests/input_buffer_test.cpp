@@ -73,13 +73,15 @@ TEST(InputBuffer, LongStreamsKeepTheirOrder) {
 // more than a few reads' worth, however much passes through.
 TEST(InputBuffer, AnEndlessStreamReadThroughKeepsMemoryBounded) {
   std::size_t given = 0;
-  pc::InputBuffer in([&given](std::string& append) {
+  std::size_t most = 0;  // the most the buffer held, as each refill finds it
+  pc::InputBuffer in([&given, &most](std::string& append) {
+    most = std::max(most, append.size());
     append.append(4096, '1');
     given += 4096;
     return given < (16u << 20);
   });
-  std::size_t most = 0;
-  while (in.get() >= 0) most = std::max(most, in.held());
+  while (in.get() >= 0) {
+  }
   EXPECT_GE(given, 16u << 20);
   EXPECT_LE(most, 3u * 4096);
 }

@@ -266,19 +266,15 @@ TEST(TypeAhead, KeepsOrderAcrossTheRingEnd) {
 TEST(TypeAhead, FullQueueDropsKeysAndNeverHalfAKey) {
   pc::TypeAhead queue;
   for (std::size_t i = 0; i + 1 < pc::TypeAhead::kCapacity; ++i) ASSERT_TRUE(queue.push('x'));
-  EXPECT_FALSE(queue.pushExtended(0x48));
-  EXPECT_EQ(queue.size(), pc::TypeAhead::kCapacity - 1);
+  EXPECT_FALSE(queue.pushExtended(0x48));  // one place left: not both halves
   EXPECT_TRUE(queue.push('y'));
   EXPECT_FALSE(queue.push('z'));
-  EXPECT_EQ(queue.size(), pc::TypeAhead::kCapacity);
   queue.pop();
   queue.pop();
   EXPECT_TRUE(queue.pushExtended(0x50));
   Keys keys = drain(queue);
   EXPECT_EQ(keys.size(), pc::TypeAhead::kCapacity);
   EXPECT_EQ(Keys(keys.end() - 3, keys.end()), (Keys{'y', 0, 0x50}));
-  queue.push('q');
-  queue.clear();
   EXPECT_TRUE(queue.empty());
 }
 
@@ -343,13 +339,22 @@ struct ReportRun {
   bool stillExpecting;
 };
 
+// Whether the decoder would still take a cursor report: one fed now is taken as such.
+bool stillExpects(pc::KeyDecoder& decoder) {
+  pc::TypeAhead queue;
+  decoder.feed(bytesOf("\x1b[7;3R"), queue);
+  return decoder.takeCursorReport() == pc::CursorReport{7, 3};
+}
+
 ReportRun decodeExpectingReport(const std::vector<std::string>& pieces) {
   pc::KeyDecoder decoder;
   pc::TypeAhead queue;
   decoder.expectCursorReport();
   for (const std::string& piece : pieces) decoder.feed(bytesOf(piece), queue);
   decoder.expire(queue);
-  return {drain(queue), decoder.takeCursorReport(), decoder.expectingCursorReport()};
+  Keys keys = drain(queue);
+  std::optional<pc::CursorReport> report = decoder.takeCursorReport();
+  return {keys, report, stillExpects(decoder)};
 }
 
 void expectRun(const ReportRun& run, const ReportCase& c) {
@@ -376,7 +381,6 @@ TEST(KeyDecoder, ExpectedCursorReportNeverReachesTheKeys) {
 TEST(KeyDecoder, CursorReportIsTakenOnceAndOnlyWhileExpected) {
   pc::KeyDecoder decoder;
   pc::TypeAhead queue;
-  EXPECT_FALSE(decoder.expectingCursorReport());
   decoder.feed(bytesOf("\x1b[5;9R"), queue);
   EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
 

@@ -32,9 +32,9 @@ bool knownScanCode(std::uint8_t code) {
 
 // Empties the queue into `keys`; what it held must be whole keys.
 void drain(pc::TypeAhead& queue, Keys& keys) {
-  FUZZ_CHECK(queue.size() <= pc::TypeAhead::kCapacity);
   bool scanNext = false;
-  while (!queue.empty()) {
+  for (std::size_t popped = 0; !queue.empty(); ++popped) {
+    FUZZ_CHECK(popped < pc::TypeAhead::kCapacity);
     const std::uint8_t code = queue.pop();
     if (scanNext) FUZZ_CHECK(knownScanCode(code));
     scanNext = !scanNext && code == 0;
@@ -97,7 +97,11 @@ void decode(Bytes input, const std::vector<std::size_t>& timeouts, fuzzsupport::
     FUZZ_CHECK(single.takeCursorReport() == report);
     FUZZ_CHECK(pieces.takeCursorReport() == report);
     FUZZ_CHECK(piled.takeCursorReport() == report);
-    FUZZ_CHECK(whole.expectingCursorReport() == single.expectingCursorReport());
+    // Still expecting a report or not, alike: one fed now is taken as such by both or neither.
+    static constexpr std::uint8_t kReport[] = {0x1B, '[', '7', ';', '3', 'R'};
+    pc::TypeAhead probeQ;
+    for (pc::KeyDecoder* d : {&whole, &single}) d->feed(kReport, probeQ);
+    FUZZ_CHECK(whole.takeCursorReport().has_value() == single.takeCursorReport().has_value());
     for (pc::KeyDecoder* d : {&whole, &single, &pieces, &piled}) d->stopExpectingCursorReport();
   }
   drain(piledQ, piledKeys);
