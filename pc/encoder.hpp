@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pc/frame.hpp"
 #include "pc/terminal_caps.hpp"
@@ -25,6 +26,8 @@ struct Pen {
   bool blink = false;
   friend bool operator==(const Pen&, const Pen&) = default;
 };
+
+inline constexpr std::string_view kEraseLine = "\x1b[K";  // EL: to the right edge
 
 class Encoder {
  public:
@@ -49,8 +52,8 @@ class Encoder {
   void eraseChars(int count, std::string& out);
   static std::size_t eraseCharsCost(int count);
   // Erases from the cursor to the terminal's right edge in the pen's background (EL).
-  void eraseLine(std::string& out) { out += "\x1b[K"; }
-  static std::size_t eraseLineCost() { return 3; }
+  void eraseLine(std::string& out) { out += kEraseLine; }
+  static std::size_t eraseLineCost() { return kEraseLine.size(); }
   // Scrolls rows top..bottom one row up or down within a region; the cursor becomes unknown.
   void scroll(int top, int bottom, bool up, std::string& out);
   std::size_t scrollCost(int top, int bottom, bool up) const;
