@@ -180,6 +180,7 @@ void Machine::begin() {
 void Machine::paint() {
   if (session_.view() != TerminalSession::View::kScreen) return;
   out_.clear();
+  painter_.holdNonAscii(session_.awaitsReport());
   painter_.paint(video_, session_.visibleRows(), out_);
   session_.send(out_);
 }
@@ -256,6 +257,7 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) {
     session_.reportOverdue();  // UTF-8 is assumed
     decoder_.stopExpectingCursorReport();
+    paint();  // what was held back
   }
   if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReady_ = true;
 }
@@ -267,9 +269,10 @@ void Machine::readTerminal() {
     decoder_.feed(std::span<const std::uint8_t>(buf, static_cast<size_t>(n)), keys_);
     if (decoder_.pending()) escapeDeadline_ = now() + kEscapeTimeout;
     if (auto report = decoder_.takeCursorReport()) {
+      TerminalSession::View before = session_.view();
       session_.cursorReport(report->row, report->column);
-      showView();
-      paint();
+      if (session_.view() != before) showView();
+      paint();  // what was held back
     }
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     session_.hungUp();  // no key can come any more

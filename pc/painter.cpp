@@ -64,7 +64,8 @@ bool Painter::changed(const Frame& want, int visibleRows, Position cursor) const
   if (!frameKnown_ || bellPending_ || cursor != shownCursor_) return true;
   for (int y = 1; y <= visibleRows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
-      if (!looksSame(want.at(x, y), shown_.at(x, y), cursor == Position{x, y})) return true;
+      const Look& look = want.at(x, y);
+      if (!held(look) && !looksSame(look, shown_.at(x, y), cursor == Position{x, y})) return true;
     }
   }
   return false;
@@ -126,6 +127,11 @@ void Painter::paintRow(const Frame& want, int y, std::string& out) {
       ++x;
       continue;
     }
+    if (held(want.at(x, y))) {
+      shown_.at(x, y) = Look{};  // matches nothing: sent once the hold ends
+      ++x;
+      continue;
+    }
     Erase erase = erasePays(want, x, y);
     if (erase.count > 0) {
       eraseCells(x, y, erase, want.at(x, y), out);
@@ -139,16 +145,17 @@ void Painter::paintRow(const Frame& want, int y, std::string& out) {
 }
 
 // Which cells from x to erase in one go rather than write; none when writing is cheaper. An
-// erase relies on bce. Erased cells take the pen's foreground too, which shows under the
-// resting cursor: a cell there in another foreground is written instead. Without ECH, EL erases
-// a run that ends the row; it erases to the terminal's right edge, so only when that is at 80.
+// erase relies on bce. The cell under the resting cursor is always written: many terminals draw
+// the cursor in its cell's foreground, which an erase may leave as the terminal's own. ECH to
+// the terminal's right edge leaves the last cell to some terminals (Terminology): a run that
+// reaches it is erased by EL, or by ECH short of it with the last cell written. EL erases to the
+// terminal's right edge, so only when that is at 80.
 Painter::Erase Painter::erasePays(const Frame& want, int x, int y) const {
   const TerminalCaps& caps = encoder_.caps();
   const Look& first = want.at(x, y);
-  int penFg = encoder_.pen().fg >= 0 ? encoder_.pen().fg : first.fg;
   auto joins = [&](int at) {
     const Look& look = want.at(at, y);
-    return erasable(look) && look.bg == first.bg && (!underCursor(at, y) || look.fg == penFg);
+    return erasable(look) && look.bg == first.bg && !underCursor(at, y);
   };
   if (!caps.backgroundErase || !joins(x)) return {};
   int last = x;  // the last cell that needs painting in the run of x's blanks
@@ -156,22 +163,23 @@ Painter::Erase Painter::erasePays(const Frame& want, int x, int y) const {
   for (; end <= kColumns && joins(end); ++end) {
     if (needs(want, end, y)) last = end;
   }
+  bool atEdge = columns_ == kColumns;
   Erase best;
   std::size_t bestCost = static_cast<std::size_t>(last - x + 1);  // writing them
-  if (caps.eraseChars) {
-    int count = last - x + 1;
-    int next = last + 1;  // where the cursor is wanted next on this row, if anywhere
+  int echLast = atEdge && last == kColumns ? kColumns - 1 : last;
+  if (caps.eraseChars && echLast >= x) {
+    int count = echLast - x + 1;
+    int next = echLast + 1;  // where the cursor is wanted next on this row, if anywhere
     while (next <= kColumns && !needs(want, next, y)) ++next;
     std::size_t cost = Encoder::eraseCharsCost(count);
     if (next <= kColumns) {
       cost += encoder_.moveCost({x, y}, {next, y});
-      std::size_t writtenMove = encoder_.moveCost({last + 1, y}, {next, y});
+      std::size_t writtenMove = encoder_.moveCost({echLast + 1, y}, {next, y});
       cost = cost > writtenMove ? cost - writtenMove : 0;
     }
     if (cost < bestCost) best = {count, false}, bestCost = cost;
   }
-  if (!caps.eraseChars && caps.eraseLine && end > kColumns && columns_ == kColumns &&
-      Encoder::eraseLineCost() < bestCost) {
+  if (caps.eraseLine && atEdge && end > kColumns && Encoder::eraseLineCost() < bestCost) {
     best = {kColumns - x + 1, true};
   }
   return best;
@@ -186,7 +194,8 @@ void Painter::eraseCells(int x, int y, const Erase& erase, const Look& blank, st
   } else {
     encoder_.eraseChars(erase.count, out);
   }
-  Look erased = inPen(Look{U' ', kUnknownColor, blank.bg, false});
+  // Some terminals keep the pen's foreground in erased cells, some their own.
+  Look erased{U' ', kUnknownColor, blank.bg, false};
   for (int i = 0; i < erase.count; ++i) shown_.at(x + i, y) = erased;
 }
 
@@ -198,6 +207,7 @@ void Painter::rewriteUpTo(const Frame& want, Position to, std::string& out) {
   std::size_t budget = encoder_.moveCost(from, to);
   std::size_t length = 0;
   for (int x = from.x; x < to.x; ++x) {
+    if (held(want.at(x, to.y))) return;
     if (!(penFor(want.at(x, to.y), underCursor(x, to.y)) == encoder_.pen())) return;
     length += utf8Length(want.at(x, to.y).glyph);
     if (length >= budget) return;

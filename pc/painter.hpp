@@ -35,6 +35,10 @@ class Painter {
   void invalidate();
   // Rings the terminal bell (BEL) once, inside the next paint.
   void bell();
+  // Until the terminal has said it decodes UTF-8, only 7-bit bytes may reach it (in an 8-bit
+  // terminal the bytes of a UTF-8 character are C1 controls): cells that need more than ASCII
+  // are held back, and go out with the first paint after the hold ends.
+  void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
   // The terminal is too small for the screen: appends a clear screen and, centred, the first
   // of `wordings` (ASCII, longest first) that fits in cols x rows once wrapped at its spaces
   // (the last one cut to fit if none does), and invalidates. Appends nothing when that notice
@@ -58,6 +62,7 @@ class Painter {
   // The look a cell written in the current pen has: a blank takes the pen's foreground.
   Look inPen(const Look& look) const;
   bool underCursor(int x, int y) const { return cursor_ == Position{x, y}; }
+  bool held(const Look& look) const { return holdNonAscii_ && look.glyph > 0x7F; }
 
   Encoder encoder_;
   int columns_ = kColumns;
@@ -68,6 +73,7 @@ class Painter {
   Position shownCursor_;
   Position cursor_;  // where this paint leaves the cursor
   bool bellPending_ = false;
+  bool holdNonAscii_ = false;
   std::vector<std::string> notice_;  // the notice on the terminal, empty when none
   int noticeCols_ = 0;
   int noticeRows_ = 0;

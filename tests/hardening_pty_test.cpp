@@ -368,6 +368,9 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
                      .ignore_sighup = row.ignoreHangUp,
                      .limits = row.limits};
   if (row.feed == Feed::kEndlessDigits) options.stdin_kind = PtyOptions::Stdin::kFeed;
+  // One that ends at its first paint would get the UTF-8 answer after it put the terminal
+  // back, which echoes it.
+  options.answers_utf8_probe = row.moment != Moment::kStart;
   PtyProcess program(options);
   const termios before = program.modesAtStart();
   LiveScreen live(program);

@@ -188,7 +188,7 @@ TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
     screen.feed(out);
     EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
     EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
-    EXPECT_EQ(countCsi(out, 'X'), c.erases);
+    EXPECT_EQ(countCsi(out, 'X') + countCsi(out, 'K'), c.erases);
     EXPECT_LE(out.size(), c.maxBytes);
   }
 }
@@ -375,6 +375,7 @@ TEST(Painter, WithoutEraseNothingScrolls) {
 TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
   Painter painter(TerminalCaps::full(ColorMode::k16));
   Video video;
+  video.at(80, 25) = {'x', 0x07};  // written, not erased
   std::string out;
   painter.paint(video, 25, out);
   video.cursorX = 80;
@@ -745,6 +746,106 @@ TEST(Painter, ALetterIsResentWhenItsRightNeighbourChangesItsForm) {
       pc::appendUtf8(pc::joinedGlyph(video.at(step.x - 1, 5).ch, step.byte), left);
       EXPECT_EQ(out.find(left) != std::string::npos, step.leftResent)
           << testing::PrintToString(out);
+    }
+  }
+}
+
+// The erases in `out` (CSI n X, CSI K, CSI 2 J) taken out: what is left shows only the cells
+// the painter wrote.
+std::string withoutErases(std::string_view out) {
+  std::string kept;
+  for (std::size_t at = 0; at < out.size();) {
+    if (out.substr(at, 2) == "\x1b[") {
+      auto end = out.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string_view::npos && (out[end] == 'X' || out[end] == 'K' ||
+                                            (out[end] == 'J' && out.substr(at, 4) == "\x1b[2J"))) {
+        at = end + 1;
+        continue;
+      }
+    }
+    kept += out[at++];
+  }
+  return kept;
+}
+
+// Screens whose rows end in runs of blanks, each painted over the one before: the painter's
+// erases have all their kinds of work to do.
+std::vector<Video> blankRunScreens() {
+  std::vector<Video> screens;
+  Video v = variedVideo();
+  for (int y = 1; y <= pc::kRows; ++y) {
+    for (int x = 10 + y; x <= pc::kColumns; ++x) v.at(x, y) = {' ', 0x60};
+  }
+  v.cursorX = 80, v.cursorY = 3;  // in a run that ends the row
+  screens.push_back(v);
+  for (int y = 1; y <= pc::kRows; ++y) {
+    for (int x = 40; x <= pc::kColumns; ++x) v.at(x, y) = {' ', 0x17};
+  }
+  v.cursorX = 50, v.cursorY = 7;  // in the middle of one
+  screens.push_back(v);
+  v.cursorX = 1, v.cursorY = 20;  // onto a blank an earlier paint erased
+  for (int x = 1; x <= 30; ++x) v.at(x, 20) = {' ', 0x17};
+  screens.push_back(v);
+  v.cursorX = 45, v.cursorY = 8;  // moved alone
+  screens.push_back(v);
+  return screens;
+}
+
+TerminalCaps eraseCaps(bool ech, bool el) {
+  TerminalCaps caps = TerminalCaps::full(ColorMode::k256);
+  caps.eraseChars = ech;
+  caps.eraseLine = el;
+  return caps;
+}
+
+// Many terminals draw the resting cursor in its cell's foreground, and some leave their own
+// foreground in cells an erase cleared (Alacritty, foot): the cell under the cursor is written
+// whatever the erases around it do.
+TEST(Painter, TheCellUnderTheRestingCursorIsAlwaysWritten) {
+  for (auto [ech, el] : {std::pair{true, true}, {true, false}, {false, true}}) {
+    SCOPED_TRACE(std::string(ech ? "ECH " : "") + (el ? "EL" : ""));
+    Painter painter(eraseCaps(ech, el));
+    VtermScreen screen;
+    screen.feed("\x1b[?7l" + std::string(80 * 25, 'Z'));  // what an erase would leave here
+    for (const Video& v : blankRunScreens()) {
+      std::string out;
+      painter.paint(v, 25, out);
+      screen.feed(withoutErases(out));
+      EXPECT_EQ(screen.glyph(v.cursorX, v.cursorY), U' ')
+          << "cursor at " << v.cursorX << "," << v.cursorY;
+      EXPECT_EQ(screen.fgIndex(v.cursorX, v.cursorY),
+                pc::nearest256(v.at(v.cursorX, v.cursorY).attr & 0x0F));
+    }
+  }
+}
+
+// Terminology's ECH that reaches its right edge clears one cell short of it: on a terminal 80
+// wide no ECH reaches column 80. The frames still show every cell.
+TEST(Painter, NoEchReachesTheRightEdgeOfAnEightyColumnTerminal) {
+  for (auto [ech, el] : {std::pair{true, true}, {true, false}}) {
+    SCOPED_TRACE(el ? "ECH and EL" : "ECH only");
+    Painter painter(eraseCaps(ech, el));
+    VtermScreen screen;
+    for (const Video& v : blankRunScreens()) {
+      std::string out;
+      painter.paint(v, 25, out);
+      std::string_view rest = out;
+      while (!rest.empty()) {
+        auto at = rest.find("\x1b[");
+        auto end = at == std::string_view::npos ? at : rest.find_first_not_of("0123456789", at + 2);
+        if (end == std::string_view::npos) {
+          screen.feed(rest);
+          break;
+        }
+        screen.feed(rest.substr(0, end + 1));
+        if (rest[end] == 'X') {
+          int count = end == at + 2 ? 1 : std::stoi(std::string(rest.substr(at + 2, end - at - 2)));
+          EXPECT_LT(screen.cursorCol() + count - 1, 80)
+              << "ECH " << count << " from column " << screen.cursorCol();
+        }
+        rest.remove_prefix(end + 1);
+      }
+      EXPECT_TRUE(shows(screen, v, ColorMode::k256, 25));
     }
   }
 }

@@ -83,7 +83,9 @@ TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
   auto started = std::chrono::steady_clock::now();
   PtyProcess program({.cwd = dir.path()});
   termios before = program.modesAtStart();
-  ASSERT_TRUE(program.waitFrames(1));
+  // The first frame holds back what needs more than ASCII until the terminal has said it
+  // decodes UTF-8; the second brings it.
+  ASSERT_TRUE(program.waitFrames(2));
   program.send("k");  // typed during the pause: kept, read when the pause is over
 
   VtermScreen screen;

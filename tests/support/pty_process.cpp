@@ -15,6 +15,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "pc/terminal.hpp"
+#include "pc/terminal_session.hpp"
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -33,7 +36,7 @@ Sandbox::~Sandbox() {
   fs::remove_all(path_, ignored);
 }
 
-PtyProcess::PtyProcess(const PtyOptions& o) {
+PtyProcess::PtyProcess(const PtyOptions& o) : answers_utf8_probe_(o.answers_utf8_probe) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(o.rows);
   ws.ws_col = static_cast<unsigned short>(o.cols);
@@ -184,6 +187,14 @@ void PtyProcess::pump(std::chrono::milliseconds timeout) {
   if (fds[0].revents & POLLIN) {
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n > 0) output_.append(buf, static_cast<size_t>(n));
+    if (auto probe = output_.find(pc::kUtf8Probe);
+        answers_utf8_probe_ && probe != std::string::npos) {
+      answers_utf8_probe_ = false;
+      // Not to a program that has put the terminal back already: the answer would be echoed.
+      if (output_.find(pc::kTerminalRestore, probe) == std::string::npos) {
+        send("\x1b[" + std::to_string(pc::kUtf8ProbeRow) + ";2R");
+      }
+    }
   }
   if (fds[1].revents) {
     ssize_t n = ::read(stdout_fd_, buf, sizeof buf);

@@ -52,7 +52,10 @@ struct PtyOptions {
   // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
   bool job_control = false;
   bool ignore_sighup = false;  // as under nohup
-  std::string binary{};        // defaults to the program under test
+  // As a UTF-8 terminal does, the cursor report that answers the program's UTF-8 question;
+  // false: the test answers (or not) itself.
+  bool answers_utf8_probe = true;
+  std::string binary{};  // defaults to the program under test
   std::vector<ResourceLimit> limits{};
 };
 
@@ -114,6 +117,7 @@ class PtyProcess {
   std::string stderr_;
   std::optional<int> status_;
   bool paused_ = false;
+  bool answers_utf8_probe_ = true;
 };
 
 // Frames of a paint stream end with this sequence.
