@@ -6,8 +6,8 @@
 // Sequences: CSI ? 2026 h / l (frame), CSI row ; col H (CUP), CR, BS, CSI n C/D/A/B
 // (CUF, CUB, CUU, CUD), CSI n G / CSI n d (CHA, VPA: hpa, vpa), CSI ... m (SGR: 0, 5, 25,
 // 30-37, 90-97, 40-47, 38;5;n, 48;5;n, 38;2;r;g;b, 48;2;r;g;b), CSI 0 m CSI 2 J (clear), BEL;
-// CSI n X (ECH: ech); CSI K (EL: el); CSI top ; bottom r ... CSI r (csr) with CSI S / CSI T (indn,
-// rin) or LF / ESC D and ESC M (ind, ri).
+// CSI n X (ECH: ech); CSI K (EL: el); CSI 2 J (ED, with bce); CSI top ; bottom r ... CSI r (csr)
+// with CSI S / CSI T (indn, rin) or LF / ESC D and ESC M (ind, ri).
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +57,12 @@ class Encoder {
   // Erases from the cursor to the terminal's right edge in the pen's background (EL).
   void eraseLine(std::string& out) { out += "\x1b[K"; }
   static std::size_t eraseLineCost() { return 3; }
+  // Erases the whole screen in the pen's background (ED); the cursor becomes unknown.
+  void eraseScreen(std::string& out) {
+    out += "\x1b[2J";
+    cursor_ = {};
+  }
+  static std::size_t eraseScreenCost() { return 4; }
   // Scrolls rows top..bottom one row up or down within a region; the cursor becomes unknown.
   void scroll(int top, int bottom, bool up, std::string& out);
   std::size_t scrollCost(int top, int bottom, bool up) const;

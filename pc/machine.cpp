@@ -189,6 +189,7 @@ void Machine::paint() {
 void Machine::showView() {
   if (session_.view() != TerminalSession::View::kNothing) {
     painter_.setColumns(session_.size().columns);
+    painter_.setRows(session_.size().rows);
   }
   out_.clear();
   switch (session_.view()) {

@@ -64,8 +64,7 @@ bool Painter::changed(const Frame& want, int visibleRows, Position cursor) const
   if (!frameKnown_ || bellPending_ || cursor != shownCursor_) return true;
   for (int y = 1; y <= visibleRows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
-      const Look& look = want.at(x, y);
-      if (!held(look) && !looksSame(look, shown_.at(x, y), cursor == Position{x, y})) return true;
+      if (!looksSame(want.at(x, y), shown_.at(x, y), cursor == Position{x, y})) return true;
     }
   }
   return false;
@@ -77,6 +76,12 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   Position cursor{std::clamp(video.cursorX, 1, kColumns),
                   std::clamp(video.cursorY, 1, visibleRows)};
   Frame want = frameOf(video);
+  if (holdNonAscii_) {
+    // A blank in the cell's colours meanwhile; its glyph differs, so it goes out later.
+    for (Look& look : want.cells) {
+      if (look.glyph > 0x7F) look.glyph = U' ';
+    }
+  }
   if (!changed(want, visibleRows, cursor)) return;
 
   cursor_ = cursor;
@@ -93,6 +98,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
                     caps.backgroundErase && columns_ == kColumns};
     if (auto scroll = bestScroll(want, shown_, visibleRows, cost)) scrollRows(*scroll, out);
   }
+  if (!full_) eraseScreenIfBlank(want, visibleRows, out);
   for (int y = 1; y <= visibleRows; ++y) paintRow(want, y, out);
   if (bellPending_) Encoder::bell(out);
   encoder_.moveTo(cursor, out);
@@ -117,6 +123,28 @@ void Painter::scrollRows(const Scroll& scroll, std::string& out) {
   applyScroll(scroll, shown_);
 }
 
+// A screen cleared in one colour (the exit's) is one ED; the cell under the cursor is written
+// after it. ED fills the whole terminal, so only one of the screen's size.
+void Painter::eraseScreenIfBlank(const Frame& want, int visibleRows, std::string& out) {
+  if (!encoder_.caps().backgroundErase || columns_ != kColumns || rows_ != visibleRows) return;
+  const Look& blank = want.at(cursor_.x == 1 ? 2 : 1, 1);
+  int changedCells = 0;
+  for (int y = 1; y <= visibleRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      const Look& look = want.at(x, y);
+      if (underCursor(x, y)) continue;
+      if (!erasable(look) || look.bg != blank.bg) return;
+      if (needs(want, x, y)) ++changedCells;
+    }
+  }
+  if (static_cast<std::size_t>(changedCells) <= Encoder::eraseScreenCost() + 20) return;
+  encoder_.setPen(penFor(blank, false), out);
+  encoder_.eraseScreen(out);
+  for (int y = 1; y <= visibleRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) shown_.at(x, y) = Look{U' ', kUnknownColor, blank.bg};
+  }
+}
+
 bool Painter::needs(const Frame& want, int x, int y) const {
   return full_ || !looksSame(want.at(x, y), shown_.at(x, y), underCursor(x, y));
 }
@@ -124,11 +152,6 @@ bool Painter::needs(const Frame& want, int x, int y) const {
 void Painter::paintRow(const Frame& want, int y, std::string& out) {
   for (int x = 1; x <= kColumns;) {
     if (!needs(want, x, y)) {
-      ++x;
-      continue;
-    }
-    if (held(want.at(x, y))) {
-      shown_.at(x, y) = Look{};  // matches nothing: sent once the hold ends
       ++x;
       continue;
     }
@@ -207,7 +230,6 @@ void Painter::rewriteUpTo(const Frame& want, Position to, std::string& out) {
   std::size_t budget = encoder_.moveCost(from, to);
   std::size_t length = 0;
   for (int x = from.x; x < to.x; ++x) {
-    if (held(want.at(x, to.y))) return;
     if (!(penFor(want.at(x, to.y), underCursor(x, to.y)) == encoder_.pen())) return;
     length += utf8Length(want.at(x, to.y).glyph);
     if (length >= budget) return;

@@ -25,6 +25,9 @@ class Painter {
   // whole rows, so on a wider terminal the row that comes in is filled in the default colours
   // and written. A change repaints everything.
   void setColumns(int columns);
+  // The terminal's height, 0 when unknown. A frame of blanks in one background is one erase of
+  // the whole screen, with bce, only when the terminal is exactly the screen's size.
+  void setRows(int rows) { rows_ = rows; }
   // Appends the bytes that bring a terminal showing the last painted frame to `video`, rows
   // 1..visibleRows (24 or 25) only. Appends nothing when no cell looks changed (a blank's
   // foreground does not show, but under the cursor), nor the cursor, and no bell is pending. A
@@ -37,7 +40,7 @@ class Painter {
   void bell();
   // Until the terminal has said it decodes UTF-8, only 7-bit bytes may reach it (in an 8-bit
   // terminal the bytes of a UTF-8 character are C1 controls): cells that need more than ASCII
-  // are held back, and go out with the first paint after the hold ends.
+  // show a blank in their colours, and their glyphs go out with the first paint after.
   void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
   // The terminal is too small for the screen: appends a clear screen and, centred, the first
   // of `wordings` (ASCII, longest first) that fits in cols x rows once wrapped at its spaces
@@ -58,14 +61,15 @@ class Painter {
   void rewriteUpTo(const Frame& want, Position to, std::string& out);
   void sendCell(int x, int y, const Look& look, std::string& out);
   void scrollRows(const Scroll& scroll, std::string& out);
+  void eraseScreenIfBlank(const Frame& want, int visibleRows, std::string& out);
   Pen penFor(const Look& look, bool underCursor) const;
   // The look a cell written in the current pen has: a blank takes the pen's foreground.
   Look inPen(const Look& look) const;
   bool underCursor(int x, int y) const { return cursor_ == Position{x, y}; }
-  bool held(const Look& look) const { return holdNonAscii_ && look.glyph > 0x7F; }
 
   Encoder encoder_;
   int columns_ = kColumns;
+  int rows_ = 0;
   Frame shown_;  // what the terminal shows, when frameKnown_
   bool frameKnown_ = false;
   bool full_ = false;  // this paint writes every cell
