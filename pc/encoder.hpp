@@ -51,6 +51,8 @@ class Encoder {
   void setPen(const Pen& want, std::string& out);
   // Writes the glyph at the cursor, which moves right (after column 80: unknown).
   void put(char32_t glyph, std::string& out);
+  // LEFT-TO-RIGHT OVERRIDE, U+202D: of no width, it joins the glyph just written.
+  static void leftToRightOverride(std::string& out) { out += "\xe2\x80\xad"; }
   // Erases `count` cells from the cursor in the pen's background (ECH); the cursor stays.
   void eraseChars(int count, std::string& out);
   static std::size_t eraseCharsCost(int count);

@@ -20,6 +20,11 @@ struct Look {
   std::int8_t fg = kUnknownColor;  // VGA 0..15
   std::int8_t bg = kUnknownColor;  // VGA 0..7
   bool blink = false;
+  // Followed by LEFT-TO-RIGHT OVERRIDE (U+202D): a terminal that reorders right-to-left text
+  // by itself (Konsole, mlterm) keeps the rest of the row in the order it is written. Column 1
+  // of a row with a right-to-left glyph further right carries it, so that it stays put while
+  // the row changes.
+  bool ltrOverride = false;
   friend bool operator==(const Look&, const Look&) = default;
 };
 
@@ -30,11 +35,14 @@ inline bool isBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'
 // except under the resting cursor, which many terminals draw in the cell's foreground.
 inline bool looksSame(const Look& want, const Look& shown, bool underCursor) {
   return want.glyph == shown.glyph && want.bg == shown.bg && want.blink == shown.blink &&
+         want.ltrOverride == shown.ltrOverride &&
          ((isBlank(want.glyph) && !underCursor) || want.fg == shown.fg);
 }
 
 // A cell that an erase in its background shows the same: a space that does not blink.
-inline bool erasable(const Look& look) { return look.glyph == U' ' && !look.blink; }
+inline bool erasable(const Look& look) {
+  return look.glyph == U' ' && !look.blink && !look.ltrOverride;
+}
 
 struct Frame {
   std::array<Look, kCellCount> cells{};
@@ -43,7 +51,8 @@ struct Frame {
 };
 
 // The frame video memory asks for: each cell's glyph joined with the byte to its right (a
-// blank past column 80), a control character shown as a space.
+// blank past column 80), a control character shown as a space, and the override in column 1
+// of each row with a right-to-left glyph after it.
 Frame frameOf(const Video& video);
 
 // Rows top..bottom of the shown frame moved one row up (the top row leaves) or down, and the

@@ -64,6 +64,7 @@ bool Painter::changed(const Frame& want, int visibleRows, Position cursor) const
   if (!frameKnown_ || bellPending_ || cursor != shownCursor_) return true;
   for (int y = 1; y <= visibleRows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
+      if (skipped_[cellIndex(x, y)]) continue;
       if (!looksSame(want.at(x, y), shown_.at(x, y), cursor == Position{x, y})) return true;
     }
   }
@@ -76,10 +77,18 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   Position cursor{std::clamp(video.cursorX, 1, kColumns),
                   std::clamp(video.cursorY, 1, visibleRows)};
   Frame want = frameOf(video);
+  skipped_.reset();
   if (holdNonAscii_) {
-    // A blank in the cell's colours meanwhile; its glyph differs, so it goes out later.
-    for (Look& look : want.cells) {
-      if (look.glyph > 0x7F) look.glyph = U' ';
+    // A blank in the cell's colours meanwhile, its glyph sent later. Without bce, where every
+    // blank is written, the cell is left alone instead.
+    bool skip = !encoder_.caps().backgroundErase;
+    for (std::size_t i = 0; i < want.cells.size(); ++i) {
+      Look& look = want.cells[i];
+      if (look.glyph > 0x7F) {
+        look.glyph = U' ';
+        skipped_[i] = skip;
+      }
+      look.ltrOverride = false;  // no right-to-left glyph is left
     }
   }
   if (!changed(want, visibleRows, cursor)) return;
@@ -152,6 +161,11 @@ bool Painter::needs(const Frame& want, int x, int y) const {
 void Painter::paintRow(const Frame& want, int y, std::string& out) {
   for (int x = 1; x <= kColumns;) {
     if (!needs(want, x, y)) {
+      ++x;
+      continue;
+    }
+    if (skipped_[cellIndex(x, y)]) {
+      shown_.at(x, y) = Look{};  // matches nothing: sent once the hold ends
       ++x;
       continue;
     }
@@ -230,8 +244,9 @@ void Painter::rewriteUpTo(const Frame& want, Position to, std::string& out) {
   std::size_t budget = encoder_.moveCost(from, to);
   std::size_t length = 0;
   for (int x = from.x; x < to.x; ++x) {
+    if (skipped_[cellIndex(x, to.y)]) return;
     if (!(penFor(want.at(x, to.y), underCursor(x, to.y)) == encoder_.pen())) return;
-    length += utf8Length(want.at(x, to.y).glyph);
+    length += utf8Length(want.at(x, to.y).glyph) + (want.at(x, to.y).ltrOverride ? 3 : 0);
     if (length >= budget) return;
   }
   for (int x = from.x; x < to.x; ++x) sendCell(x, to.y, want.at(x, to.y), out);
@@ -241,6 +256,7 @@ void Painter::sendCell(int x, int y, const Look& look, std::string& out) {
   encoder_.moveTo({x, y}, out);
   encoder_.setPen(penFor(look, underCursor(x, y)), out);
   encoder_.put(look.glyph, out);
+  if (look.ltrOverride) encoder_.leftToRightOverride(out);
   shown_.at(x, y) = inPen(look);
 }
 

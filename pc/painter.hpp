@@ -4,6 +4,7 @@
 // the frame diff (frame_diff.hpp), how to say it from the encoder (encoder.hpp), which knows the
 // terminal's capabilities (terminal_caps.hpp).
 
+#include <bitset>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ class Painter {
   void bell();
   // Until the terminal has said it decodes UTF-8, only 7-bit bytes may reach it (in an 8-bit
   // terminal the bytes of a UTF-8 character are C1 controls): cells that need more than ASCII
-  // show a blank in their colours, and their glyphs go out with the first paint after.
+  // show a blank in their colours (or, without bce, nothing), and their glyphs go out with the
+  // first paint after.
   void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
   // The terminal is too small for the screen: appends a clear screen and, centred, the first
   // of `wordings` (ASCII, longest first) that fits in cols x rows once wrapped at its spaces
@@ -78,6 +80,7 @@ class Painter {
   Position cursor_;  // where this paint leaves the cursor
   bool bellPending_ = false;
   bool holdNonAscii_ = false;
+  std::bitset<kCellCount> skipped_;  // held back and not written in this paint
   std::vector<std::string> notice_;  // the notice on the terminal, empty when none
   int noticeCols_ = 0;
   int noticeRows_ = 0;

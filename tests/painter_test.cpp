@@ -218,7 +218,7 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
        72},
       {"typed at the cursor in the pen's colour: the cursor moves on by itself",
        [](Video& v) {
-         v.at(7, 5) = {0xF5, 0x1E};
+         v.at(7, 5) = {0x85, 0x1E};  // a Persian digit, as typed into a prompt
          v.cursorX = 8;
        },
        kBegin.size() + 3 + kEnd.size()},
@@ -847,6 +847,43 @@ TEST(Painter, NoEchReachesTheRightEdgeOfAnEightyColumnTerminal) {
       }
       EXPECT_TRUE(shows(screen, v, ColorMode::k256, 25));
     }
+  }
+}
+
+// Konsole and mlterm reorder right-to-left text by themselves: the cell left of each row's
+// first Persian letter carries LEFT-TO-RIGHT OVERRIDE, which keeps the visual order, and is
+// never left to an erase. Rows without a letter get none, nor does a frame held to ASCII.
+TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
+  const std::string lro = "\xe2\x80\xad";
+  for (bool erase : {true, false}) {
+    SCOPED_TRACE(erase ? "erasing" : "not erasing");
+    TerminalCaps caps = TerminalCaps::full(ColorMode::kTrueColor);
+    caps.backgroundErase = erase;
+    Painter painter(caps);
+    Video v;
+    for (Cell& c : v.cells) c = {' ', 0x17};
+    const std::uint8_t word[] = {0x93, 0xF5, 0x8D};  // letters, in visual order
+    for (int i = 0; i < 3; ++i)
+      v.at(30 + i, 5) = {word[i], 0x1F}, v.at(50 + i, 5) = v.at(30 + i, 5);
+    v.at(10, 8) = {0x85, 0x1F};  // a digit: no letter on its row
+    std::string out;
+    painter.holdNonAscii(true);
+    painter.paint(v, 25, out);
+    EXPECT_EQ(count(out, lro), 0);
+    painter.holdNonAscii(false);
+    out.clear();
+    painter.paint(v, 25, out);
+    EXPECT_EQ(count(out, lro), 1) << testing::PrintToString(out);
+    EXPECT_NE(out.find(" " + lro), std::string::npos) << "written, not erased";
+    VtermScreen screen;
+    screen.feed(out);
+    EXPECT_EQ(screen.glyph(29, 5), U' ');
+    EXPECT_EQ(screen.glyph(30, 5), pc::joinedGlyph(0x93, 0xF5));
+    // The row changes elsewhere: the override stays where it is.
+    v.at(70, 5) = {'x', 0x1F};
+    out.clear();
+    painter.paint(v, 25, out);
+    EXPECT_EQ(count(out, lro), 0);
   }
 }
 
