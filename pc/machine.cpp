@@ -68,8 +68,13 @@ void keepThreadStacksUsable() {
 // terminal's COLORTERM, yet has no 24-bit colour of its own: every cell would show black on
 // white there, so inside it the entry's colour count decides.
 TerminalCaps readTerminalCaps() {
-  const char* colorterm = std::getenv("STY") != nullptr ? nullptr : std::getenv("COLORTERM");
-  return capsFromTerminfo(std::getenv("TERM"), colorterm, std::getenv("TMUX") != nullptr);
+  bool inScreen = std::getenv("STY") != nullptr, inTmux = std::getenv("TMUX") != nullptr;
+  const char* colorterm = inScreen ? nullptr : std::getenv("COLORTERM");
+  TerminalCaps caps = capsFromTerminfo(std::getenv("TERM"), colorterm, inTmux);
+  caps.multiplexer = inTmux     ? Multiplexer::kTmux
+                     : inScreen ? Multiplexer::kScreen
+                                : Multiplexer::kNone;
+  return caps;
 }
 
 // The terminfo library reads an entry with large buffers on the stack, so the reading
@@ -151,6 +156,7 @@ Machine::Machine(const MachineOptions& options)
   // Wake from a delay when it ends, not up to the kernel's default slack later:
   // seven slide steps must not drift.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  session_.useModes(terminalModes(painter_.caps()));
   if (options_.audio == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
     options_.audio = Speaker::Output::kNone;
   }

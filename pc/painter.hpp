@@ -21,6 +21,7 @@ class Painter {
   // With background erase (bce) and ECH or EL, runs of blanks are erased; with a scroll region,
   // rows that moved one row up or down scroll within it.
   explicit Painter(const TerminalCaps& caps);
+  const TerminalCaps& caps() const { return encoder_.caps(); }
 
   // The terminal's width. Past column 80 its cells keep the default background: a scroll moves
   // whole rows, so on a wider terminal the row that comes in is filled in the default colours

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -71,6 +72,8 @@ struct CrashRestore {
   std::atomic<bool> armed{false};
   int fd = -1;
   termios saved{};
+  std::array<char, 256> bytes{};
+  std::size_t size = 0;
 } crashRestore;
 std::array<struct sigaction, NSIG> oldActions{};
 std::array<bool, NSIG> installedSignals{};
@@ -81,7 +84,7 @@ void onCrash(int sig) {
   if (crashRestore.armed.exchange(false)) {
     // The descriptor does not block: a terminal that stopped reading cannot hold us here.
     [[maybe_unused]] auto n =
-        ::write(crashRestore.fd, kTerminalRestore.data(), kTerminalRestore.size());
+        ::write(crashRestore.fd, crashRestore.bytes.data(), crashRestore.size);
     ::tcsetattr(crashRestore.fd, TCSANOW, &crashRestore.saved);
   }
   ::signal(sig, SIG_DFL);
@@ -175,10 +178,13 @@ bool SignalEvents::endPending() const {
   return false;
 }
 
-void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved) {
+void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved, std::string_view restore) {
   crashRestore.armed.store(false);
   crashRestore.fd = ttyFd;
   crashRestore.saved = saved;
+  restore = restore.substr(0, crashRestore.bytes.size());
+  std::copy(restore.begin(), restore.end(), crashRestore.bytes.begin());
+  crashRestore.size = restore.size();
 }
 
 void SignalEvents::armCrashRestore(bool armed) {

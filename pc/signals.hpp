@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace pc {
 
@@ -54,8 +55,8 @@ class SignalEvents {
   bool endPending() const;
 
   // What a crash handler puts back before dying: the terminal on `ttyFd` gets the
-  // restore sequences and `saved`. Recorded once; armed while the terminal is set up.
-  static void recordCrashRestore(int ttyFd, const termios& saved);
+  // `restore` sequences and `saved`. Armed while the terminal is set up.
+  static void recordCrashRestore(int ttyFd, const termios& saved, std::string_view restore);
   static void armCrashRestore(bool armed);
 
   // Ends the process by `sig` with its default action, as a shell expects.

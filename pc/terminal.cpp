@@ -25,9 +25,47 @@ std::optional<Terminal> Terminal::open() {
   return Terminal(fd, saved);
 }
 
+namespace {
+
+std::string passedThrough(Multiplexer via, std::string_view bytes) {
+  std::string out;
+  switch (via) {
+    case Multiplexer::kNone:
+      return out;
+    case Multiplexer::kScreen:
+      out = "\x1bP";
+      out += bytes;
+      break;
+    case Multiplexer::kTmux:
+      out = "\x1bPtmux;";
+      for (char c : bytes) {
+        if (c == '\x1b') out += c;
+        out += c;
+      }
+      break;
+  }
+  return out + "\x1b\\";
+}
+
+}  // namespace
+
+TerminalModes terminalModes(const TerminalCaps& caps) {
+  TerminalModes modes;
+  modes.setup += passedThrough(caps.multiplexer, "\x1b[8l\x1b[1 k");
+  modes.restore.insert(0, passedThrough(caps.multiplexer, "\x1b[8h"));
+  return modes;
+}
+
+void Terminal::useModes(const TerminalModes& modes) {
+  setup_ = modes.setup;
+  restore_ = modes.restore;
+}
+
 Terminal::Terminal(Terminal&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       active_(std::exchange(other.active_, false)),
+      setup_(std::move(other.setup_)),
+      restore_(std::move(other.restore_)),
       saved_(other.saved_),
       signals_(other.signals_) {}
 
@@ -47,15 +85,15 @@ void Terminal::setup() {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(fd_, TCSANOW, &raw);
   active_ = true;
-  write(kTerminalSetup);
+  write(setup_);
 }
 
 void Terminal::restore() {
   if (!active_) return;
   active_ = false;
-  if (!writeNow(kTerminalRestore)) {
+  if (!writeNow(restore_)) {
     ::tcflush(fd_, TCOFLUSH);  // what it has not read is dropped: the restore goes first
-    writeNow(kTerminalRestore);
+    writeNow(restore_);
   }
   // Not TCSAFLUSH, which waits for the output to drain. Dropping what was typed and
   // not read keeps stray keys from the shell.

@@ -13,7 +13,10 @@
 #include <termios.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "pc/terminal_caps.hpp"
 
 namespace pc {
 
@@ -23,6 +26,20 @@ struct TerminalSize {
   int columns = 0;
   int rows = 0;
 };
+
+inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x1b[?25h";
+inline constexpr std::string_view kTerminalRestore =
+    "\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
+
+struct TerminalModes {
+  std::string setup{kTerminalSetup};
+  std::string restore{kTerminalRestore};
+};
+
+// Inside GNU screen or tmux, the BiDi modes go once more to the terminal outside, wrapped in
+// the multiplexer's pass-through: DCS ... ST for screen; DCS tmux; ... ST for tmux, each ESC
+// inside doubled (tmux needs `allow-passthrough on`). Their restore comes first on the way out.
+TerminalModes terminalModes(const TerminalCaps& caps);
 
 class Terminal {
  public:
@@ -39,6 +56,8 @@ class Terminal {
   // a write once one of them would end the program.
   void waitWith(const SignalEvents* signals) { signals_ = signals; }
 
+  // The sequences setup and restore send; kTerminalSetup and kTerminalRestore unless told.
+  void useModes(const TerminalModes& modes);
   // Raw input with the signal keys kept, alternate screen. Safe to call again
   // (after a stop, or when the shell changed the modes behind our back).
   void setup();
@@ -58,16 +77,15 @@ class Terminal {
   const termios& saved() const { return saved_; }
 
  private:
-  Terminal(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  Terminal(int fd, const termios& saved)
+      : fd_(fd), setup_(kTerminalSetup), restore_(kTerminalRestore), saved_(saved) {}
   bool writeNow(std::string_view bytes);
   int fd_ = -1;
   bool active_ = false;
+  std::string setup_;
+  std::string restore_;
   termios saved_{};
   const SignalEvents* signals_ = nullptr;
 };
-
-inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x1b[?25h";
-inline constexpr std::string_view kTerminalRestore =
-    "\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
 
 }  // namespace pc

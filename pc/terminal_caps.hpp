@@ -7,8 +7,14 @@
 
 namespace pc {
 
+// A terminal multiplexer between the program and the terminal it runs in.
+enum class Multiplexer { kNone, kScreen, kTmux };
+
 struct TerminalCaps {
   ColorMode colorMode = ColorMode::k16;
+  // GNU screen (STY set) and tmux (TMUX set) drop the BiDi modes: they reach the terminal
+  // outside only through the multiplexer's pass-through.
+  Multiplexer multiplexer = Multiplexer::kNone;
   // bce: erased cells and rows scrolled in take the pen's background, not the default one.
   bool backgroundErase = false;
   bool eraseChars = false;    // ech: CSI n X

@@ -11,7 +11,13 @@ TerminalSession::TerminalSession(bool useTerminal) {
   term_.emplace(std::move(*tty));
   signals_.emplace();
   term_->waitWith(&*signals_);
-  SignalEvents::recordCrashRestore(term_->fd(), term_->saved());
+  SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), kTerminalRestore);
+}
+
+void TerminalSession::useModes(const TerminalModes& modes) {
+  if (!term_) return;
+  term_->useModes(modes);
+  SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), modes.restore);
 }
 
 TerminalSession::~TerminalSession() { end(); }

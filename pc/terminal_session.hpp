@@ -39,6 +39,8 @@ class TerminalSession {
   };
 
   bool hasTerminal() const { return term_.has_value(); }
+  // What set-up and restore send, before the session starts.
+  void useModes(const TerminalModes& modes);
   // Sets the terminal up, the first time only; then asks, without waiting for the
   // answer, whether the terminal decodes UTF-8.
   void start();

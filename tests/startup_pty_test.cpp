@@ -168,4 +168,34 @@ TEST(Startup, TheTerminalGetsSetUpFramesAndRestoreOnly) {
   EXPECT_GE(frames, 3);
 }
 
+// GNU screen and tmux drop the BiDi modes: inside them the modes go once more, and their
+// restore before the rest of it, through the multiplexer's pass-through to the terminal
+// outside. Outside a multiplexer there is none.
+TEST(Startup, InsideAMultiplexerTheBiDiModesPassThroughToTheTerminalOutside) {
+  struct Case {
+    const char* name;
+    const char* env;  // what the multiplexer sets
+    const char* term;
+    std::string setUp, putBack;  // what passes through
+  } cases[] = {
+      {"GNU screen", "STY=1234.pts-0.host", "screen-256color", "\x1bP\x1b[8l\x1b[1 k\x1b\\",
+       "\x1bP\x1b[8h\x1b\\"},
+      {"tmux", "TMUX=/tmp/tmux-0/default,1234,0", "tmux-256color",
+       "\x1bPtmux;\x1b\x1b[8l\x1b\x1b[1 k\x1b\\", "\x1bPtmux;\x1b\x1b[8h\x1b\\"},
+      {"no multiplexer", "VARMOTIS_TEST=1", "xterm-256color", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox dir;
+    PtyProcess program(
+        {.cwd = dir.path(), .env = {std::string("TERM=") + c.term, "LANG=C.UTF-8", c.env}});
+    runThroughTheIntro(program);
+    std::string_view out = program.output();
+    EXPECT_TRUE(out.starts_with(std::string(pc::kTerminalSetup) + c.setUp));
+    EXPECT_TRUE(out.ends_with(c.putBack + std::string(pc::kTerminalRestore)));
+    EXPECT_EQ(out.find("\x1bP"),
+              c.setUp.empty() ? std::string_view::npos : pc::kTerminalSetup.size());
+  }
+}
+
 }  // namespace
