@@ -79,16 +79,12 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   Frame want = frameOf(video);
   skipped_.reset();
   if (holdNonAscii_) {
-    // A blank in the cell's colours meanwhile, its glyph sent later. Without bce, where every
-    // blank is written, the cell is left alone instead.
-    bool skip = !encoder_.caps().backgroundErase;
-    for (std::size_t i = 0; i < want.cells.size(); ++i) {
-      Look& look = want.cells[i];
-      if (look.glyph > 0x7F) {
-        look.glyph = U' ';
-        skipped_[i] = skip;
-      }
-      look.ltrOverride = false;  // no right-to-left glyph is left
+    // Rows with a cell that needs more than ASCII are left alone meanwhile, and go out whole
+    // with the first paint after: as cheap as one paint of them.
+    for (int y = 1; y <= kRows; ++y) {
+      bool held = false;
+      for (int x = 1; x <= kColumns; ++x) held = held || want.at(x, y).glyph > 0x7F;
+      for (int x = 1; held && x <= kColumns; ++x) skipped_[cellIndex(x, y)] = true;
     }
   }
   if (!changed(want, visibleRows, cursor)) return;
@@ -244,7 +240,6 @@ void Painter::rewriteUpTo(const Frame& want, Position to, std::string& out) {
   std::size_t budget = encoder_.moveCost(from, to);
   std::size_t length = 0;
   for (int x = from.x; x < to.x; ++x) {
-    if (skipped_[cellIndex(x, to.y)]) return;
     if (!(penFor(want.at(x, to.y), underCursor(x, to.y)) == encoder_.pen())) return;
     length += utf8Length(want.at(x, to.y).glyph) + (want.at(x, to.y).ltrOverride ? 3 : 0);
     if (length >= budget) return;

@@ -41,9 +41,8 @@ class Painter {
   // Rings the terminal bell (BEL) once, inside the next paint.
   void bell();
   // Until the terminal has said it decodes UTF-8, only 7-bit bytes may reach it (in an 8-bit
-  // terminal the bytes of a UTF-8 character are C1 controls): cells that need more than ASCII
-  // show a blank in their colours (or, without bce, nothing), and their glyphs go out with the
-  // first paint after.
+  // terminal the bytes of a UTF-8 character are C1 controls): rows with a cell that needs more
+  // than ASCII are held back, and go out with the first paint after the hold ends.
   void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
   // The terminal is too small for the screen: appends a clear screen and, centred, the first
   // of `wordings` (ASCII, longest first) that fits in cols x rows once wrapped at its spaces
@@ -81,7 +80,7 @@ class Painter {
   Position cursor_;  // where this paint leaves the cursor
   bool bellPending_ = false;
   bool holdNonAscii_ = false;
-  std::bitset<kCellCount> skipped_;  // held back and not written in this paint
+  std::bitset<kCellCount> skipped_;  // held back in this paint
   std::vector<std::string> notice_;  // the notice on the terminal, empty when none
   int noticeCols_ = 0;
   int noticeRows_ = 0;

@@ -7,19 +7,21 @@
 # Installs what is missing (Debian or Ubuntu, through sudo when not root) and
 # builds the program if needed. Full-size screenshots and each terminal's logs go
 # to a run directory outside the repository (VARMOTIS_MATRIX_DIR, else a new one
-# under /tmp); small copies go to docs/terminals/TERMINAL-{intro,prompt,result}.png.
+# under /tmp); small copies go to docs/terminals/TERMINAL-{intro,prompt,result,after}.png
+# (after: the shell's screen once the program has left, a line with tabs printed on it).
 # Prints one line per terminal: its version, its exit status, the size and
 # colours the program saw, and how much of the height prompt is the program's
 # brown. VARMOTIS_MATRIX_BIDI=default leaves each terminal's BiDi setting as
-# shipped (screenshots then go to the run directory only).
+# shipped (the small copies then go to docs/terminals/default/).
 set -u
 
 cd "$(dirname "$0")/.." || exit 1
 repo=$(pwd)
 small="$repo/docs/terminals"
+[ "${VARMOTIS_MATRIX_BIDI-}" != default ] || small="$small/default"
 
 all="xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty alacritty
-mlterm urxvt st qterminal terminology tmux tmux-vte screen"
+mlterm urxvt st qterminal terminology tmux tmux-vte screen screen-vte xterm-latin1"
 
 # --- what each terminal is and how it is started -------------------------------
 
@@ -30,6 +32,8 @@ package_of() {
     tmux) echo "tmux xterm" ;;
     tmux-vte) echo "tmux gnome-terminal" ;;
     screen) echo "screen xterm" ;;
+    screen-vte) echo "screen gnome-terminal" ;;
+    xterm-latin1) echo xterm ;;
     *) echo "$1" ;;
   esac
 }
@@ -41,7 +45,7 @@ version_of() {
     v="$v $p $(dpkg-query -W -f='${Version}' "$p" 2>/dev/null || echo '?')"
   done
   case $1 in
-    gnome-terminal | xfce4-terminal | sakura | lxterminal | tmux-vte)
+    gnome-terminal | xfce4-terminal | sakura | lxterminal | tmux-vte | screen-vte)
       v="$v (VTE $(dpkg-query -W -f='${Version}' libvte-2.91-0 2>/dev/null || echo '?'))"
       ;;
   esac
@@ -54,7 +58,7 @@ version_of() {
 # with --disable-server.
 needs_dbus() {
   case $1 in
-    gnome-terminal | tmux-vte) return 0 ;;
+    gnome-terminal | tmux-vte | screen-vte) return 0 ;;
     *) return 1 ;;
   esac
 }
@@ -178,11 +182,13 @@ scrollbar=false
 EOF
       ;;
     tmux | tmux-vte)
-      cat >"$home/tmux.conf" <<'EOF'
+      # tmux passes the BiDi modes on to the terminal outside only when allowed to.
+      cat >"$home/tmux.conf" <<EOF
 set -g status off
+$(bidi_off "set -g allow-passthrough on")
 EOF
       ;;
-    screen)
+    screen | screen-vte)
       cat >"$home/screenrc" <<'EOF'
 altscreen on
 startup_message off
@@ -200,6 +206,11 @@ start_terminal() {
     xterm) eval "xterm $x_opts -e sh \"\$inner\"" ;;
     tmux) eval "xterm $x_opts -e tmux -S \"\$home/tmux.sock\" -f \"\$home/tmux.conf\" new-session sh \"\$inner\"" ;;
     screen) eval "xterm $x_opts -e screen -c \"\$home/screenrc\" sh \"\$inner\"" ;;
+    # xterm in a Latin-1 locale decodes no UTF-8: the program shows its notice there.
+    xterm-latin1)
+      x_opts=${x_opts#-u8 }
+      eval "LANG=C LC_ALL=C xterm $x_opts -e sh \"\$inner\""
+      ;;
     gnome-terminal)
       gnome_font
       gnome-terminal --wait --geometry=80x25+0+0 -- sh "$inner"
@@ -208,6 +219,10 @@ start_terminal() {
       gnome_font
       gnome-terminal --wait --geometry=80x25+0+0 -- \
         tmux -S "$home/tmux.sock" -f "$home/tmux.conf" new-session sh "$inner"
+      ;;
+    screen-vte)
+      gnome_font
+      gnome-terminal --wait --geometry=80x25+0+0 -- screen -c "$home/screenrc" sh "$inner"
       ;;
     xfce4-terminal)
       xfce4-terminal --disable-server --geometry=80x25+0+0 --font='DejaVu Sans Mono 12' \
@@ -284,8 +299,7 @@ shot() {
   if xwd -silent -id "$window" >"$dir/$1.xwd" 2>/dev/null; then
     convert "xwd:$dir/$1.xwd" "$dir/$1.png" && rm -f "$dir/$1.xwd"
     # Small enough for the repository, large enough to see order and colours.
-    [ "${VARMOTIS_MATRIX_BIDI-}" = default ] ||
-      convert "$dir/$1.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$1.png"
+    convert "$dir/$1.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$1.png"
     shots=$((shots + 1))
   fi
 }
@@ -313,7 +327,7 @@ drive() {
   # xterm takes COLORTERM out of what it runs, though it shows 24-bit colour. GNU screen
   # gets the outer terminal's COLORTERM as GNOME Terminal passes it on, though it has no
   # 24-bit colour itself.
-  case $name in xterm | screen) truecolor=1 ;; esac
+  case $name in xterm | screen | xterm-latin1) truecolor=1 ;; esac
   # The program's side: what it was given, its size once settled, then its exit
   # status. It starts once the driver says the size is right (or after 10 s).
   cat >"$inner" <<EOF
@@ -331,6 +345,9 @@ stty size >"\$d/size.final"
 cd '$repo' || exit 1
 ./build/varmotis
 echo \$? >"\$d/status"
+# The shell's screen after o: its tab stops and colours as before.
+printf 'after o:\t1\t2\t3\n'
+sleep 3
 EOF
   configure "$name"
 
@@ -403,6 +420,8 @@ EOF
   shot result
   xdotool key o
   wait_for "$dir/status" 100 || true
+  sleep 1
+  shot after
 
   status=$(cat "$dir/status" 2>/dev/null || echo "none")
   env=$(cat "$dir/env")

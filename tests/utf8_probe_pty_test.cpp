@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,9 +24,12 @@ namespace {
 using namespace testsupport;
 
 bool showsIntro(const VtermScreen& s) { return showsBytes(s, 13, 11, varmotis::kIntroLine1); }
-// The intro's colours, which the first frame shows before any answer.
-bool showsIntroBox(const VtermScreen& s) {
-  return s.bg(13, 11) == testsupport::Rgb{0x00, 0x00, 0xAA};
+// Past the first frame, which goes before any answer; only 7-bit bytes are in it.
+bool firstFrameIn7Bits(PtyProcess& program) {
+  if (!program.waitFrames(1)) return false;
+  std::string out = program.output();
+  out.erase(0, out.find(pc::kUtf8Probe) + pc::kUtf8Probe.size());
+  return std::all_of(out.begin(), out.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
 // Every row of the terminal holds ASCII only, and the notice's key word.
@@ -57,7 +61,7 @@ TEST_P(Utf8Probe, TheAnswerDecidesBetweenScreenAndNotice) {
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   ASSERT_NE(program.output().find(pc::kUtf8Probe), std::string::npos);
-  EXPECT_TRUE(live.waitFor(showsIntroBox)) << "the first frame came before any answer";
+  EXPECT_TRUE(firstFrameIn7Bits(program)) << "the first frame came before any answer";
   program.send(std::string("k") + a.answer);
   if (a.decodesUtf8) {
     EXPECT_TRUE(live.waitFor(waitingAtHeightPrompt)) << "the key typed before the answer is lost";
@@ -105,10 +109,7 @@ TEST(Utf8Probe, ALatin1TerminalGetsNoByteAbove127AndOnlyTheNotice) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path(), .answers_utf8_probe = false});
   LiveScreen live(program);
-  ASSERT_TRUE(program.waitFrames(1));
-  // The first frame goes at once, the intro's colours in it.
-  live.update();
-  EXPECT_TRUE(showsIntroBox(live.screen()));
+  EXPECT_TRUE(firstFrameIn7Bits(program)) << "the first frame goes at once";
   program.send("\x1b[2;3R");
   EXPECT_TRUE(live.waitFor(showsUtf8Notice)) << live.screen().text();
   program.send("k");  // keys go on to the program, the notice stays
