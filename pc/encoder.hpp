@@ -7,7 +7,7 @@
 // (CUF, CUB, CUU, CUD), CSI n G / CSI n d (CHA, VPA: hpa, vpa), CSI ... m (SGR: 0, 5, 25,
 // 30-37, 90-97, 40-47, 38;5;n, 48;5;n, 38;2;r;g;b, 48;2;r;g;b), CSI 0 m CSI 2 J (clear), BEL;
 // CSI n X (ECH: ech); CSI K (EL: el); CSI 2 J (ED, with bce); CSI top ; bottom r ... CSI r (csr)
-// with CSI S / CSI T (indn, rin) or LF / ESC D and ESC M (ind, ri).
+// with CSI S / CSI T (indn, rin) or LF / ESC D and ESC M (ind, ri); OSC 12 ; #rrggbb BEL (Cs).
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +69,8 @@ class Encoder {
   void scroll(int top, int bottom, bool up, std::string& out);
   std::size_t scrollCost(int top, int bottom, bool up) const;
   static void bell(std::string& out) { out += '\a'; }
+  // The cursor drawn in VGA colour `vgaIndex` (OSC 12), where the entry says it can be.
+  void cursorColor(int vgaIndex, std::string& out) const;
   // Writes text as it is at (x, y); for ASCII text of the notice.
   void text(int x, int y, const std::string& line, std::string& out);
 

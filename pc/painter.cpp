@@ -54,6 +54,7 @@ void Painter::setColumns(int columns) {
 
 void Painter::invalidate() {
   frameKnown_ = false;
+  cursorColor_ = kUnknownColor;
   notice_.clear();
   noticeCols_ = noticeRows_ = 0;
 }
@@ -106,6 +107,12 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   if (!full_) eraseScreenIfBlank(want, visibleRows, out);
   for (int y = 1; y <= visibleRows; ++y) paintRow(want, y, out);
   if (bellPending_) Encoder::bell(out);
+  // Where the terminal draws the cursor in a colour of its own, it takes its cell's foreground,
+  // as on the PC.
+  if (caps.cursorColor && want.at(cursor.x, cursor.y).fg != cursorColor_) {
+    cursorColor_ = want.at(cursor.x, cursor.y).fg;
+    encoder_.cursorColor(cursorColor_, out);
+  }
   encoder_.moveTo(cursor, out);
   Encoder::endFrame(out);
 

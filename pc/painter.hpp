@@ -80,6 +80,7 @@ class Painter {
   Position cursor_;  // where this paint leaves the cursor
   bool bellPending_ = false;
   bool holdNonAscii_ = false;
+  int cursorColor_ = kUnknownColor;  // the cursor's colour as last set
   std::bitset<kCellCount> skipped_;  // held back in this paint
   std::vector<std::string> notice_;  // the notice on the terminal, empty when none
   int noticeCols_ = 0;

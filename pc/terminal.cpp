@@ -53,6 +53,7 @@ TerminalModes terminalModes(const TerminalCaps& caps) {
   TerminalModes modes;
   modes.setup += passedThrough(caps.multiplexer, "\x1b[8l\x1b[1 k");
   modes.restore.insert(0, passedThrough(caps.multiplexer, "\x1b[8h"));
+  if (caps.cursorColor) modes.restore.insert(0, "\x1b]112\x07");  // the terminal's own colour
   return modes;
 }
 

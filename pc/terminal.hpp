@@ -38,7 +38,8 @@ struct TerminalModes {
 
 // Inside GNU screen or tmux, the BiDi modes go once more to the terminal outside, wrapped in
 // the multiplexer's pass-through: DCS ... ST for screen; DCS tmux; ... ST for tmux, each ESC
-// inside doubled (tmux needs `allow-passthrough on`). Their restore comes first on the way out.
+// inside doubled (tmux needs `allow-passthrough on`). Their restore comes first on the way out,
+// and where the painter sets the cursor's colour, OSC 112 puts the terminal's own back.
 TerminalModes terminalModes(const TerminalCaps& caps);
 
 class Terminal {

@@ -79,6 +79,7 @@ TerminalCaps capsFromTerminfo(const char* term, const char* colorterm, bool inTm
                           hasForm("ri", "\x1bM");
       caps.columnAddress = hasForm("hpa", "\x1b[%i%p1%dG");
       caps.rowAddress = hasForm("vpa", "\x1b[%i%p1%dd");
+      caps.cursorColor = hasForm("Cs", "\x1b]12;%p1%s\x07") && hasForm("Cr", "\x1b]112\x07");
       if (::tigetnum("colors") >= 256) caps.colorMode = ColorMode::k256;
     }
   }

@@ -26,10 +26,12 @@ struct TerminalCaps {
   bool indexIsLineFeed = true;  // ind is LF, else ESC D; ri is ESC M
   bool columnAddress = false;   // hpa: CSI n G
   bool rowAddress = false;      // vpa: CSI n d
+  // Cs and Cr: the cursor's colour set (OSC 12 ; #rrggbb BEL) and put back (OSC 112 BEL).
+  bool cursorColor = false;
 
   // What every ANSI terminal has: CUP, CR, BS, CUF/CUB/CUU/CUD, ED, SGR in 16 colours.
   static TerminalCaps safeSubset() { return {}; }
-  // All of the above (xterm's), in `mode`.
+  // All of the above (xterm's) but the cursor's colour, in `mode`.
   static TerminalCaps full(ColorMode mode);
   friend bool operator==(const TerminalCaps&, const TerminalCaps&) = default;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/glyphs.hpp"
+#include "pc/terminal.hpp"
 #include "pc/utf8.hpp"
 #include "support/terminfo_entry.hpp"
 #include "support/vterm_screen.hpp"
@@ -884,6 +885,46 @@ TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
     out.clear();
     painter.paint(v, 25, out);
     EXPECT_EQ(count(out, lro), 0);
+  }
+}
+
+// Where the entry lets the cursor's colour be set (Cs, Cr), the cursor takes its cell's
+// foreground, as on the PC, set again only when that changes or the terminal was put back
+// meanwhile, and the terminal's own colour comes back with the restore; elsewhere nothing of it.
+TEST(Painter, TheCursorTakesItsCellsForegroundWhereTheEntrySaysItCan) {
+  for (bool can : {true, false}) {
+    SCOPED_TRACE(can ? "Cs and Cr" : "neither");
+    TerminalCaps caps = TerminalCaps::full(ColorMode::k256);
+    caps.cursorColor = can;
+    Painter painter(caps);
+    Video v;
+    for (Cell& c : v.cells) c = {' ', 0x70};                 // black on grey
+    for (int x = 1; x <= 80; ++x) v.at(x, 3) = {' ', 0x1F};  // white on blue
+    v.cursorX = 10, v.cursorY = 12;
+    const struct {
+      const char* what;
+      int x, y;
+      bool invalidate;
+      const char* want;  // the colour set, "" for none
+    } steps[] = {
+        {"first paint", 10, 12, false, "\x1b]12;#000000\a"},
+        {"same foreground", 20, 14, false, ""},
+        {"white", 5, 3, false, "\x1b]12;#ffffff\a"},
+        {"after the terminal was put back", 5, 3, true, "\x1b]12;#ffffff\a"},
+        {"black again", 7, 20, false, "\x1b]12;#000000\a"},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      v.cursorX = step.x, v.cursorY = step.y;
+      if (step.invalidate) painter.invalidate();
+      std::string out;
+      painter.paint(v, 25, out);
+      std::string want = can ? step.want : "";
+      EXPECT_EQ(count(out, "\x1b]"), want.empty() ? 0 : 1) << testing::PrintToString(out);
+      if (!want.empty())
+        EXPECT_NE(out.find(want), std::string::npos) << testing::PrintToString(out);
+    }
+    EXPECT_EQ(pc::terminalModes(caps).restore.starts_with("\x1b]112\a"), can);
   }
 }
 

@@ -157,6 +157,9 @@ TEST(Startup, TheTerminalGetsSetUpFramesAndRestoreOnly) {
   ASSERT_TRUE(out.starts_with(pc::kUtf8Probe)) << "the UTF-8 question, once, before the frames";
   out.remove_prefix(pc::kUtf8Probe.size());
   out.remove_suffix(pc::kTerminalRestore.size());
+  // Before it, the terminal's own cursor colour back: xterm-256color's entry lets it be set.
+  ASSERT_TRUE(out.ends_with("\x1b]112\x07"));
+  out.remove_suffix(6);
   int frames = 0;
   while (!out.empty()) {
     ASSERT_TRUE(out.starts_with("\x1b[?2026h")) << "stray bytes: " << out.substr(0, 40);

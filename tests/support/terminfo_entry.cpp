@@ -12,7 +12,7 @@ namespace {
 
 // The capabilities the check asks about.
 const char* const kFlags[] = {"bce"};
-const char* const kStrings[] = {"ech", "csr", "indn", "rin", "ind", "ri", "hpa", "vpa", "el"};
+const char* const kStrings[] = {"ech", "csr", "indn", "rin", "ind", "ri", "hpa", "vpa", "el", "Cs"};
 
 std::string withoutPadding(const char* value) {
   std::string text(value);
@@ -89,6 +89,16 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
       break;
     }
     char next = stream[at + 1];
+    if (next == ']') {  // OSC, to its BEL: only the cursor's colour, where the entry has Cs
+      auto end = stream.find('\a', at);
+      std::string_view body =
+          stream.substr(at + 2, end == std::string_view::npos ? end : end - at - 2);
+      if (!body.starts_with("12;") || !has("Cs", "\x1b]12;%p1%s\x07")) {
+        bad.push_back("OSC " + std::string(body.substr(0, body.find(';'))));
+      }
+      at = end == std::string_view::npos ? stream.size() : end + 1;
+      continue;
+    }
     if (next != '[') {
       if (next == 'D') {
         if (!has("ind",
