@@ -12,6 +12,7 @@
 
 #include "pc/machine.hpp"
 #include "screen/cues.hpp"
+#include "support/memory_machine.hpp"
 #include "support/report.hpp"
 #include "support/session.hpp"
 
@@ -60,12 +61,9 @@ void slide(benchmark::State& state) {
 }
 
 void music(benchmark::State& state) {
-  pc::Machine& machine = pc::Machine::boot({.terminal = false,
-                                            .stdinFd = -1,
-                                            .audio = pc::Speaker::Output::kNone,
-                                            .virtualClock = false});
+  pc::Machine& machine = testsupport::bootMemoryMachine(false);
   varmotis::music();
-  std::vector<pc::ToneEvent> e = machine.speaker().recentEvents();
+  std::vector<pc::ToneEvent> e = machine.speaker()->recentEvents();
   if (e.size() != 10) return state.SkipWithError("music() did not give five tones");
   double total = 0;
   for (int tone = 0; tone < 5; ++tone) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "pc/alsa_modules.hpp"
+#include "pc/process_setup.hpp"
 
 namespace pc {
 
@@ -308,26 +309,13 @@ class SignalsBlocked {
   sigset_t saved_;
 };
 
-// The sound servers' client libraries start threads of their own with the default attributes,
-// whose stack follows RLIMIT_STACK: under a small limit (ulimit -s 20) they overflow. A
-// default below kAudioStack is raised to it, for every thread started from now on.
-void raiseDefaultStack() {
-  pthread_attr_t attr;
-  if (pthread_getattr_default_np(&attr) != 0) return;
-  std::size_t size = 0;
-  if (pthread_attr_getstacksize(&attr, &size) == 0 && size < kAudioStack &&
-      pthread_attr_setstacksize(&attr, kAudioStack) == 0) {
-    pthread_setattr_default_np(&attr);
-  }
-  pthread_attr_destroy(&attr);
-}
-
 // Starts the audio thread, to be joined or let go later, with a stack size of our own.
 bool startThread(pthread_t& thread, const std::shared_ptr<Core>& core) {
-  raiseDefaultStack();
+  // The sound servers' client libraries start threads of their own with the default stack.
+  raiseDefaultThreadStack();
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
-  pthread_attr_setstacksize(&attr, kAudioStack);
+  pthread_attr_setstacksize(&attr, kThreadStack);
   auto* share = new (std::nothrow) std::shared_ptr<Core>(core);
   bool started = share != nullptr;
   if (started) {

@@ -30,9 +30,6 @@ inline constexpr Clock::duration kToneLead =
 inline constexpr std::chrono::milliseconds kRestAfter{500};
 // A running stream that takes no samples for this long is not playing.
 inline constexpr std::chrono::milliseconds kStallLimit{200};
-// The audio thread's stack, set here rather than inherited from RLIMIT_STACK: ALSA and the
-// sound servers' plugins parse their configuration on it, recursively.
-inline constexpr std::size_t kAudioStack = std::size_t{1} << 20;
 
 class AudioOut {
  public:

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/frame_diff.hpp"
+#include "pc/frame.hpp"
 #include "pc/terminal_caps.hpp"
 
 namespace pc {
@@ -24,12 +24,6 @@ struct Pen {
   int bg = kDefaultColor;
   bool blink = false;
   friend bool operator==(const Pen&, const Pen&) = default;
-};
-
-struct Position {
-  int x = 0;  // 0: unknown (pending wrap after column 80, after a clear or a scroll)
-  int y = 0;
-  friend bool operator==(const Position&, const Position&) = default;
 };
 
 class Encoder {

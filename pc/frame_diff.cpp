@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-#include "pc/glyphs.hpp"
-
 namespace pc {
 
 namespace {
-
-// A control character would act instead of showing.
-char32_t printable(char32_t cp) { return (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) ? U' ' : cp; }
 
 // Cells of want's row wantRow that shown's row shownRow does not show; the cursor is ignored.
 int rowChanges(const Frame& want, int wantRow, const Frame& shown, int shownRow) {
@@ -26,33 +21,33 @@ int changesAgainst(const Frame& want, int y, const Look& blank) {
   return differ;
 }
 
-// Arabic letters and punctuation, their presentation forms: strong right-to-left. The
-// Arabic-Indic digits are not; they only follow the letters before them.
-bool rightToLeft(char32_t cp) {
-  bool arabic = cp >= 0x0600 && cp <= 0x06FF && !(cp >= 0x0660 && cp <= 0x0669) &&
-                !(cp >= 0x06F0 && cp <= 0x06F9);
-  return arabic || (cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFE);
-}
-
 }  // namespace
 
-Frame frameOf(const Video& video) {
-  Frame frame;
-  for (int y = 1; y <= kRows; ++y) {
+FrameDiff::FrameDiff(const Frame& want, const Frame& shown, int rows, Position cursor)
+    : rows_(rows) {
+  for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
-      Cell cell = video.at(x, y);
-      std::uint8_t right = x < kColumns ? video.at(x + 1, y).ch : std::uint8_t{' '};
-      frame.at(x, y) =
-          Look{printable(joinedGlyph(cell.ch, right)), static_cast<std::int8_t>(cell.attr & 0x0F),
-               static_cast<std::int8_t>((cell.attr >> 4) & 0x07), (cell.attr & 0x80) != 0};
-    }
-    for (int x = 2; x <= kColumns; ++x) {
-      if (!rightToLeft(frame.at(x, y).glyph)) continue;
-      if (!rightToLeft(frame.at(x - 1, y).glyph)) frame.at(x - 1, y).ltrOverride = true;
-      break;
+      changed_[y - 1][x - 1] = !looksSame(want.at(x, y), shown.at(x, y), cursor == Position{x, y});
     }
   }
-  return frame;
+}
+
+FrameDiff FrameDiff::everything(int rows) {
+  FrameDiff diff(rows);
+  for (int y = 1; y <= rows; ++y) diff.changed_[y - 1].set();
+  return diff;
+}
+
+bool FrameDiff::any() const {
+  for (int y = 1; y <= rows_; ++y) {
+    if (changed_[y - 1].any()) return true;
+  }
+  return false;
+}
+
+int FrameDiff::nextChange(int x, int y) const {
+  while (x <= kColumns && !changed(x, y)) ++x;
+  return x;
 }
 
 Look eraseBlankFor(const Frame& want, int y) {
@@ -79,7 +74,7 @@ std::optional<Scroll> bestScroll(const Frame& want, const Frame& shown, int rows
     inCost[y] = changesAgainst(want, y, in[y]);
   }
   std::optional<Scroll> best;
-  int bestGain = 0;
+  int bestGain = 0;  // in bytes
   for (bool up : {true, false}) {
     for (int top = up ? 2 : 1; top < rows; ++top) {
       int changed = changedCells[top];
@@ -87,7 +82,7 @@ std::optional<Scroll> bestScroll(const Frame& want, const Frame& shown, int rows
         if (up ? !movedUp[bottom - 1] : !movedDown[bottom]) break;
         changed += changedCells[bottom];
         int entering = up ? bottom : top;
-        int gain = changed - inCost[entering] - cost.region;
+        int gain = (changed - inCost[entering]) * kCellBytes - cost.region;
         if (gain > bestGain ||
             (gain == bestGain && best && bottom - top < best->bottom - best->top)) {
           bestGain = gain;
@@ -100,7 +95,7 @@ std::optional<Scroll> bestScroll(const Frame& want, const Frame& shown, int rows
 }
 
 void applyScroll(const Scroll& scroll, Frame& shown) {
-  auto row = [&shown](int y) { return shown.cells.begin() + (y - 1) * kColumns; };
+  auto row = [&shown](int y) { return shown.cells.begin() + cellIndex(1, y); };
   if (scroll.up) {
     std::copy(row(scroll.top + 1), row(scroll.bottom + 1), row(scroll.top));
   } else {

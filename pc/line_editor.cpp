@@ -13,8 +13,8 @@ constexpr int kLastCell = kCellCount - 1;
 int cellOfCursor(const Video& video) { return cellIndex(video.cursorX, video.cursorY); }
 
 void moveTo(int cell, Video& video) {
-  video.cursorX = cell % kColumns + 1;
-  video.cursorY = cell / kColumns + 1;
+  video.cursorX = columnOfCell(cell);
+  video.cursorY = rowOfCell(cell);
 }
 
 bool isText(std::uint8_t key) { return (key >= 0x20 && key <= 0x7E) || key >= 0x80; }

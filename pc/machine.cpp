@@ -1,20 +1,16 @@
 #include "pc/machine.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "pc/command.hpp"
+#include "pc/notice_view.hpp"
+#include "pc/process_setup.hpp"
 
 namespace pc {
 
@@ -25,99 +21,7 @@ std::unique_ptr<Machine>& slot() {
   return machine;
 }
 
-// A closed standard descriptor would be taken by the next open(), and the
-// terminal could end up read as standard input: park /dev/null there instead.
-bool keepStandardDescriptor(int fd) {
-  if (::fcntl(fd, F_GETFD) != -1) return true;
-  int nullFd = ::open("/dev/null", O_RDWR);
-  if (nullFd >= 0 && nullFd != fd) ::close(nullFd);
-  return false;
-}
-
-// True when standard input was closed at the start.
-bool parkClosedStandardDescriptors(const MachineOptions& options) {
-  if (!options.terminal) return false;
-  bool stdinOpen = keepStandardDescriptor(0);
-  keepStandardDescriptor(1);
-  keepStandardDescriptor(2);
-  return !stdinOpen;
-}
-
-// For a machine booted without the program's notices.
-const std::string kPlainTooSmallWordings[] = {"Needs 80x24, not %s.", "80x24"};
-const std::string kPlainNotUtf8Wordings[] = {"Needs a UTF-8 terminal.", "UTF-8"};
-constexpr NoticeWordings kPlainTooSmall{kPlainTooSmallWordings};
-constexpr NoticeWordings kPlainNotUtf8{kPlainNotUtf8Wordings};
-
-// The threads the sound system starts take their stack size from `ulimit -s` unless
-// told otherwise: a tiny limit would overflow them at once.
-constexpr std::size_t kThreadStack = 256 * 1024;
-
-void keepThreadStacksUsable() {
-  pthread_attr_t attr;
-  if (::pthread_getattr_default_np(&attr) != 0) return;
-  std::size_t size = 0;
-  if (::pthread_attr_getstacksize(&attr, &size) == 0 && size < kThreadStack) {
-    ::pthread_attr_setstacksize(&attr, kThreadStack);
-    ::pthread_setattr_default_np(&attr);
-  }
-  ::pthread_attr_destroy(&attr);
-}
-
-// What the terminal can do, from its terminfo entry. GNU screen (STY set) passes on the outer
-// terminal's COLORTERM, yet has no 24-bit colour of its own: every cell would show black on
-// white there, so inside it the entry's colour count decides.
-TerminalCaps readTerminalCaps() {
-  bool inScreen = std::getenv("STY") != nullptr, inTmux = std::getenv("TMUX") != nullptr;
-  const char* colorterm = inScreen ? nullptr : std::getenv("COLORTERM");
-  TerminalCaps caps = capsFromTerminfo(std::getenv("TERM"), colorterm, inTmux);
-  caps.multiplexer = inTmux     ? Multiplexer::kTmux
-                     : inScreen ? Multiplexer::kScreen
-                                : Multiplexer::kNone;
-  return caps;
-}
-
-// The terminfo library reads an entry with large buffers on the stack, so the reading
-// runs on a thread whose stack does not depend on `ulimit -s`; on our own stack when no
-// thread can be had.
-TerminalCaps terminalCaps() {
-  keepThreadStacksUsable();
-  TerminalCaps caps;
-  pthread_attr_t attr;
-  pthread_t reader;
-  bool started = ::pthread_attr_init(&attr) == 0;
-  if (started) {
-    ::pthread_attr_setstacksize(&attr, kThreadStack);
-    started = ::pthread_create(
-                  &reader, &attr,
-                  [](void* out) -> void* {
-                    *static_cast<TerminalCaps*>(out) = readTerminalCaps();
-                    return nullptr;
-                  },
-                  &caps) == 0;
-    ::pthread_attr_destroy(&attr);
-  }
-  if (started) {
-    ::pthread_join(reader, nullptr);
-  } else {
-    caps = readTerminalCaps();
-  }
-  return caps;
-}
-
-// The sound system needs descriptors of its own (and fails hard without them): with
-// fewer than this many to spare at the start, the PC runs without sound.
-constexpr int kSoundDescriptors = 8;
-
-bool descriptorsToSpare(int wanted) {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
-  int spare = 0;
-  for (int fd = 0; fd < static_cast<int>(limit.rlim_cur) && spare < wanted; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1) ++spare;
-  }
-  return spare >= wanted;
-}
+Machine* current = nullptr;  // the one machine alive, if any
 
 // The kernel wakes a sleeper a fraction of a millisecond late; over seven slide steps
 // that adds up. A delay sleeps to this much before its end and spins the rest.
@@ -136,33 +40,27 @@ timespec pollTimeout(Clock::time_point now, Clock::time_point until) {
 }  // namespace
 
 Machine& Machine::get(const MachineOptions& options) {
-  if (!slot()) slot() = std::make_unique<Machine>(options);
-  return *slot();
-}
-
-Machine& Machine::boot(const MachineOptions& options) {
-  slot().reset();
-  slot() = std::make_unique<Machine>(options);
-  return *slot();
+  if (current == nullptr) slot() = std::make_unique<Machine>(options);
+  return *current;
 }
 
 Machine::Machine(const MachineOptions& options)
     : options_(options),
-      painter_(terminalCaps()),
+      painter_(readTerminalCaps()),
       stdin_([this](std::string& append) { return refill(append); }),
-      stdinClosed_(parkClosedStandardDescriptors(options)),
+      stdinClosed_(options.terminal && parkClosedStandardDescriptors()),
       session_(options.terminal),
       stdinFd_(stdinClosed_ && options.stdinFd == 0 ? -1 : options.stdinFd) {
-  // Wake from a delay when it ends, not up to the kernel's default slack later:
-  // seven slide steps must not drift.
-  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  wakeOnTime();
   session_.useModes(terminalModes(painter_.caps()));
   if (options_.audio == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
     options_.audio = Speaker::Output::kNone;
   }
+  current = this;
 }
 
 Machine::~Machine() {
+  if (current == this) current = nullptr;
   paint();
   session_.end();
 }
@@ -203,10 +101,10 @@ void Machine::showView() {
       painter_.invalidate();  // the next paint sends everything
       return;
     case TerminalSession::View::kTooSmall:
-      paintNotice(options_.notices.tooSmall, kPlainTooSmall);
+      paintNotice(options_.notices.tooSmall);
       break;
     case TerminalSession::View::kNotUtf8:
-      paintNotice(options_.notices.notUtf8, kPlainNotUtf8);
+      paintNotice(options_.notices.notUtf8);
       break;
     case TerminalSession::View::kNothing:
       return;
@@ -214,16 +112,9 @@ void Machine::showView() {
   session_.send(out_);
 }
 
-void Machine::paintNotice(NoticeWordings wordings, NoticeWordings fallback) {
+void Machine::paintNotice(NoticeWordings wordings) {
   TerminalSize size = session_.size();
-  std::string sizeText = std::to_string(size.columns) + "x" + std::to_string(size.rows);
-  std::vector<std::string> lines;
-  for (const std::string& wording : wordings.empty() ? fallback : wordings) {
-    std::string line = wording;
-    if (auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, sizeText);
-    lines.push_back(std::move(line));
-  }
-  painter_.paintNotice(size.columns, size.rows, lines, out_);
+  painter_.paintNotice(noticeView(wordings, size.columns, size.rows), out_);
 }
 
 void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin) {
@@ -334,8 +225,7 @@ void Machine::delay(Clock::duration d) {
 
 int Machine::getKey() {
   begin();
-  if (!session_.hasTerminal()) {
-    // Without a terminal the keys come from standard input, byte by byte.
+  if (session_.keySource() == TerminalSession::KeySource::kStandardInput) {
     if (!keys_.empty()) return keys_.pop();
     return stdin_.get();
   }
@@ -351,7 +241,7 @@ int Machine::getKey() {
 bool Machine::refill(std::string& append) {
   if (!lineInput_) {
     begin();
-    lineInput_ = session_.hasTerminal() && stdinFd_ >= 0 && ::isatty(stdinFd_);
+    lineInput_ = session_.linesTyped(stdinFd_);
   }
   return *lineInput_ ? refillLine(append) : refillStream(append);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The emulated PC: one object that owns the screen, the keyboard, standard input, the
 // timer and the speaker, and the terminal session they are shown and typed on. The
-// console services call onto it.
+// console services call onto it. It is the wait loop and the devices; what the process
+// needs first is process_setup.hpp's, what the terminal can do terminal_caps.hpp's.
 //
 // Every wait (a delay, a key, a line, a stream read) first paints what changed, once,
 // then goes round one loop that sleeps in ppoll() on the terminal and, when asked,
@@ -33,10 +34,10 @@ struct MachineOptions {
 
 class Machine {
  public:
-  // The one machine, booted with `options` on first use.
+  // The one machine: the one alive, else one made with `options` now.
   static Machine& get(const MachineOptions& options = {});
-  static Machine& boot(const MachineOptions& options);  // a fresh one in its place
 
+  // Becomes the one machine, until it ends or a later one is made.
   explicit Machine(const MachineOptions& options);
   ~Machine();
   Machine(const Machine&) = delete;
@@ -56,11 +57,8 @@ class Machine {
   // tone goes on where it was.
   Clock::time_point now() const;
   TypeAhead& typeAhead() { return keys_; }
-  // The speaker, opened by the first use of a device if not yet.
-  const Speaker& speaker() {
-    begin();
-    return *speaker_;
-  }
+  // The speaker; none until the program first uses a device.
+  const Speaker* speaker() const { return speaker_ ? &*speaker_ : nullptr; }
 
  private:
   // The program's first use of the devices: the terminal session starts, the speaker
@@ -69,7 +67,7 @@ class Machine {
   void waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin);
   void paint();
   void showView();
-  void paintNotice(NoticeWordings wordings, NoticeWordings fallback);
+  void paintNotice(NoticeWordings wordings);
   void readTerminal();
   void handleSignals();
   void suspend();

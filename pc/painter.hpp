@@ -1,16 +1,18 @@
 #pragma once
 // Turns video memory into terminal bytes: only what changed since the last paint, one
-// synchronized-output frame per paint, built into the caller's string. What changed comes from
-// the frame diff (frame_diff.hpp), how to say it from the encoder (encoder.hpp), which knows the
-// terminal's capabilities (terminal_caps.hpp).
+// synchronized-output frame per paint, built into the caller's string. The painter only
+// orchestrates: what changed comes from the frame diff (frame_diff.hpp), the choice between
+// erasing, rewriting and scrolling from the planner (paint_planner.hpp), the bytes from the
+// encoder (encoder.hpp), which knows the terminal's capabilities (terminal_caps.hpp).
 
-#include <bitset>
-#include <span>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "pc/encoder.hpp"
+#include "pc/frame.hpp"
 #include "pc/frame_diff.hpp"
+#include "pc/notice_view.hpp"
+#include "pc/paint_planner.hpp"
 #include "pc/terminal_caps.hpp"
 #include "pc/video.hpp"
 
@@ -44,26 +46,19 @@ class Painter {
   // terminal the bytes of a UTF-8 character are C1 controls): rows with a cell that needs more
   // than ASCII are held back, and go out with the first paint after the hold ends.
   void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
-  // The terminal is too small for the screen: appends a clear screen and, centred, the first
-  // of `wordings` (ASCII, longest first) that fits in cols x rows once wrapped at its spaces
-  // (the last one cut to fit if none does), and invalidates. Appends nothing when that notice
-  // is already shown and no bell is pending (a pending bell rings here).
-  void paintNotice(int cols, int rows, std::span<const std::string> wordings, std::string& out);
+  // Shows `notice` in place of the screen: appends a clear screen and its lines, and
+  // invalidates. Appends nothing when that notice is already shown and no bell is pending (a
+  // pending bell rings here).
+  void paintNotice(const NoticeView& notice, std::string& out);
 
  private:
-  bool changed(const Frame& want, int visibleRows, Position cursor) const;
-  bool needs(const Frame& want, int x, int y) const;
-  void paintRow(const Frame& want, int y, std::string& out);
-  struct Erase {
-    int count = 0;           // cells erased, 0 for none
-    bool toLineEnd = false;  // by EL, else by ECH
-  };
-  Erase erasePays(const Frame& want, int x, int y) const;
-  void eraseCells(int x, int y, const Erase& erase, const Look& blank, std::string& out);
+  void holdBack(const Frame& want, FrameDiff& diff);
+  void eraseScreenIfBlank(const Frame& want, FrameDiff& diff, int visibleRows, std::string& out);
+  void paintRow(const Frame& want, const FrameDiff& diff, int y, std::string& out);
+  void eraseCells(Position at, const Erase& erase, const Look& blank, std::string& out);
   void rewriteUpTo(const Frame& want, Position to, std::string& out);
   void sendCell(int x, int y, const Look& look, std::string& out);
   void scrollRows(const Scroll& scroll, std::string& out);
-  void eraseScreenIfBlank(const Frame& want, int visibleRows, std::string& out);
   Pen penFor(const Look& look, bool underCursor) const;
   // The look a cell written in the current pen has: a blank takes the pen's foreground.
   Look inPen(const Look& look) const;
@@ -74,17 +69,13 @@ class Painter {
   int rows_ = 0;
   Frame shown_;  // what the terminal shows, when frameKnown_
   bool frameKnown_ = false;
-  bool full_ = false;  // this paint writes every cell
   int shownRows_ = 0;
   Position shownCursor_;
   Position cursor_;  // where this paint leaves the cursor
   bool bellPending_ = false;
   bool holdNonAscii_ = false;
-  int cursorColor_ = kUnknownColor;  // the cursor's colour as last set
-  std::bitset<kCellCount> skipped_;  // held back in this paint
-  std::vector<std::string> notice_;  // the notice on the terminal, empty when none
-  int noticeCols_ = 0;
-  int noticeRows_ = 0;
+  int cursorColor_ = kUnknownColor;   // the cursor's colour as last set
+  std::optional<NoticeView> notice_;  // the notice on the terminal, if one is
 };
 
 }  // namespace pc

@@ -1,8 +1,6 @@
 #include "pc/palette.hpp"
 
 #include <array>
-#include <cstring>
-#include <string_view>
 
 namespace pc {
 
@@ -37,19 +35,7 @@ int squaredDistance(Rgb a, Rgb b) {
   return dr * dr + dg * dg + db * db;
 }
 
-bool contains(const char* text, std::string_view word) {
-  return text != nullptr && std::string_view(text).find(word) != std::string_view::npos;
-}
-
 }  // namespace
-
-ColorMode colorModeFrom(const char* colorterm, const char* term) {
-  if (colorterm != nullptr &&
-      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColorMode::kTrueColor;
-  }
-  return contains(term, "256color") ? ColorMode::k256 : ColorMode::k16;
-}
 
 Rgb vgaColor(int index) { return kVga[static_cast<unsigned>(index) % 16]; }
 

@@ -7,10 +7,6 @@ namespace pc {
 
 enum class ColorMode { kTrueColor, k256, k16 };
 
-// COLORTERM "truecolor" or "24bit" gives kTrueColor; else a TERM containing "256color" gives
-// k256; else k16. Either may be null (variable not set).
-ColorMode colorModeFrom(const char* colorterm, const char* term);
-
 struct Rgb {
   std::uint8_t r, g, b;
   friend bool operator==(const Rgb&, const Rgb&) = default;

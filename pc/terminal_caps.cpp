@@ -2,41 +2,31 @@
 
 #include <term.h>  // its macros name capabilities: kept to this file
 
+#include <cstdlib>
 #include <string_view>
+
+#include "pc/process_setup.hpp"
 
 namespace pc {
 
 namespace {
 
-// The entry's string without its padding ($<n>), empty when the entry lacks it.
-std::string_view stringCap(const char* name) {
-  char* value = ::tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  std::string_view text(value);
-  auto pad = text.find("$<");
-  return pad == std::string_view::npos ? text : text.substr(0, pad);
-}
-
-bool hasForm(const char* name, std::string_view form) { return stringCap(name) == form; }
-
-bool hasFlag(const char* name) { return ::tigetflag(name) > 0; }
-
 // The entry loaded for as long as it is read; the one loaded before (if any) is current again
 // afterwards.
-class TerminfoEntry {
+class LoadedEntry {
  public:
-  explicit TerminfoEntry(const char* term) : before_(cur_term) {
+  explicit LoadedEntry(const char* term) : before_(cur_term) {
     int error = 0;
     ok_ = ::setupterm(term, -1, &error) == 0 && error == 1;
     mine_ = cur_term != before_ ? cur_term : nullptr;
   }
-  ~TerminfoEntry() {
+  ~LoadedEntry() {
     if (mine_ == nullptr) return;
     ::set_curterm(before_);
     ::del_curterm(mine_);
   }
-  TerminfoEntry(const TerminfoEntry&) = delete;
-  TerminfoEntry& operator=(const TerminfoEntry&) = delete;
+  LoadedEntry(const LoadedEntry&) = delete;
+  LoadedEntry& operator=(const LoadedEntry&) = delete;
   bool ok() const { return ok_ && mine_ != nullptr; }
 
  private:
@@ -45,47 +35,79 @@ class TerminfoEntry {
   bool ok_ = false;
 };
 
-bool trueColorFrom(const char* colorterm) {
-  if (colorterm == nullptr) return false;
-  std::string_view value(colorterm);
-  return value == "truecolor" || value == "24bit";
+std::string envOr(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
 }  // namespace
 
-TerminalCaps TerminalCaps::full(ColorMode mode) {
-  TerminalCaps caps;
-  caps.colorMode = mode;
-  caps.backgroundErase = caps.eraseChars = caps.eraseLine = caps.scrollRegion = caps.scrollUpDown =
-      true;
-  caps.indexReverse = caps.columnAddress = caps.rowAddress = true;
+bool TerminfoFacts::has(const CapabilityForm& cap) const {
+  auto found = strings.find(cap.name);
+  return found != strings.end() && found->second == cap.form;
+}
+
+std::optional<TerminfoFacts> readTerminfo(const std::string& term) {
+  if (term.empty()) return std::nullopt;
+  LoadedEntry entry(term.c_str());
+  if (!entry.ok()) return std::nullopt;
+  TerminfoFacts facts;
+  facts.backgroundErase = ::tigetflag("bce") > 0;
+  facts.colors = ::tigetnum("colors");
+  for (std::string_view name : kFormNames) {
+    char* value = ::tigetstr(std::string(name).c_str());
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
+    std::string_view text(value);
+    facts.strings.emplace(name, text.substr(0, text.find("$<")));
+  }
+  return facts;
+}
+
+TerminalEnvironment TerminalEnvironment::ofProcess() {
+  return {envOr("TERM"), envOr("COLORTERM"), std::getenv("STY") != nullptr,
+          std::getenv("TMUX") != nullptr};
+}
+
+TerminalCaps terminalCaps(const std::optional<TerminfoFacts>& entry,
+                          const TerminalEnvironment& env) {
+  TerminalCaps caps = TerminalCaps::safeSubset();
+  if (entry) {
+    caps.backgroundErase = entry->backgroundErase;
+    caps.eraseChars = entry->has(kEraseCharsForm);
+    caps.eraseLine = entry->has(kEraseLineForm);
+    caps.scrollRegion = entry->has(kScrollRegionForm);
+    caps.scrollUpDown = entry->has(kScrollUpForm) && entry->has(kScrollDownForm);
+    caps.indexIsLineFeed = entry->has(kIndexLineFeedForm);
+    caps.indexReverse =
+        (caps.indexIsLineFeed || entry->has(kIndexEscDForm)) && entry->has(kReverseIndexForm);
+    caps.columnAddress = entry->has(kColumnAddressForm);
+    caps.rowAddress = entry->has(kRowAddressForm);
+    caps.cursorColor = entry->has(kCursorColorForm) && entry->has(kCursorResetForm);
+    if (entry->colors >= 256) caps.colorMode = ColorMode::k256;
+  }
+  if (env.inTmux) caps.backgroundErase = true;
+  caps.multiplexer = env.inTmux     ? Multiplexer::kTmux
+                     : env.inScreen ? Multiplexer::kScreen
+                                    : Multiplexer::kNone;
+  bool trueColor = env.colorterm == "truecolor" || env.colorterm == "24bit";
+  if (trueColor && !env.inScreen) caps.colorMode = ColorMode::kTrueColor;
   return caps;
 }
 
-TerminalCaps capsFromTerminfo(const char* term, const char* colorterm, bool inTmux) {
-  TerminalCaps caps = TerminalCaps::safeSubset();
-  if (term != nullptr && *term != '\0') {
-    TerminfoEntry entry(term);
-    if (entry.ok()) {
-      caps.backgroundErase = hasFlag("bce");
-      caps.eraseChars = hasForm("ech", "\x1b[%p1%dX");
-      caps.eraseLine = hasForm("el", "\x1b[K");
-      caps.scrollRegion = hasForm("csr", "\x1b[%i%p1%d;%p2%dr");
-      caps.scrollUpDown = hasForm("indn", "\x1b[%p1%dS") && hasForm("rin", "\x1b[%p1%dT");
-      caps.indexIsLineFeed = hasForm("ind", "\n");
-      caps.indexReverse = (caps.indexIsLineFeed || hasForm("ind",
-                                                           "\x1b"
-                                                           "D")) &&
-                          hasForm("ri", "\x1bM");
-      caps.columnAddress = hasForm("hpa", "\x1b[%i%p1%dG");
-      caps.rowAddress = hasForm("vpa", "\x1b[%i%p1%dd");
-      caps.cursorColor = hasForm("Cs", "\x1b]12;%p1%s\x07") && hasForm("Cr", "\x1b]112\x07");
-      if (::tigetnum("colors") >= 256) caps.colorMode = ColorMode::k256;
-    }
-  }
-  if (inTmux) caps.backgroundErase = true;
-  if (trueColorFrom(colorterm)) caps.colorMode = ColorMode::kTrueColor;
-  return caps;
+TerminalCaps readTerminalCaps() {
+  raiseDefaultThreadStack();
+  struct Job {
+    TerminalEnvironment env = TerminalEnvironment::ofProcess();
+    std::optional<TerminfoFacts> entry;
+  } job;
+  // The terminfo library reads an entry with large buffers on the stack.
+  runOnThreadStack(
+      [](void* p) {
+        Job& j = *static_cast<Job*>(p);
+        j.entry = readTerminfo(j.env.term);
+      },
+      &job);
+  return terminalCaps(job.entry, job.env);
 }
 
 }  // namespace pc

@@ -1,8 +1,15 @@
 #pragma once
-// What the terminal can do, as its terminfo entry says, reduced to the sequences the painter
-// knows how to send. A capability counts only in its usual ANSI form: an entry that spells
-// one differently is taken not to have it, which costs bytes, never a wrong frame.
+// What the terminal can do, reduced to the sequences the painter knows how to send: one pure
+// function of what TERM's terminfo entry says and of the environment. A capability counts only
+// in its usual ANSI form (capability_forms.hpp): an entry that spells one differently is taken
+// not to have it, which costs bytes, never a wrong frame.
 
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "pc/capability_forms.hpp"
 #include "pc/palette.hpp"
 
 namespace pc {
@@ -31,15 +38,42 @@ struct TerminalCaps {
 
   // What every ANSI terminal has: CUP, CR, BS, CUF/CUB/CUU/CUD, ED, SGR in 16 colours.
   static TerminalCaps safeSubset() { return {}; }
-  // All of the above (xterm's) but the cursor's colour, in `mode`.
-  static TerminalCaps full(ColorMode mode);
   friend bool operator==(const TerminalCaps&, const TerminalCaps&) = default;
 };
 
-// The capabilities of terminal type `term` (TERM; null or empty: not set) from its terminfo
-// entry, the safe subset when there is none. COLORTERM "truecolor" or "24bit" gives 24-bit
-// colour; an entry of 256 colours or more gives 256, else 16. `inTmux` (TMUX set): tmux erases
-// in the background colour whatever its TERM says.
-TerminalCaps capsFromTerminfo(const char* term, const char* colorterm, bool inTmux);
+// What a terminfo entry says of the capabilities the painter asks about.
+struct TerminfoFacts {
+  bool backgroundErase = false;  // bce
+  int colors = -1;               // colors; -1 when absent
+  // The strings of kFormNames the entry has, padding left out.
+  std::map<std::string, std::string, std::less<>> strings;
+
+  bool has(const CapabilityForm& cap) const;
+};
+
+// The entry of terminal type `term` from the terminfo library; none when there is none.
+std::optional<TerminfoFacts> readTerminfo(const std::string& term);
+
+// What of the environment changes what the terminal can do.
+struct TerminalEnvironment {
+  std::string term;       // TERM; empty when not set
+  std::string colorterm;  // COLORTERM; empty when not set
+  bool inScreen = false;  // STY set: inside GNU screen
+  bool inTmux = false;    // TMUX set: inside tmux
+
+  static TerminalEnvironment ofProcess();  // this process's variables
+};
+
+// The capabilities under `env` of a terminal whose entry is `entry` (none: the safe subset).
+// COLORTERM "truecolor" or "24bit" gives 24-bit colour, except inside GNU screen, which passes
+// the outer terminal's COLORTERM on yet has no 24-bit colour of its own (every cell would show
+// black on white); an entry of 256 colours or more gives 256, else 16. Inside tmux cells are
+// erased in the background colour whatever its TERM says.
+TerminalCaps terminalCaps(const std::optional<TerminfoFacts>& entry,
+                          const TerminalEnvironment& env);
+
+// The capabilities of this process's terminal under its environment. The entry is read on a
+// thread with a stack of kThreadStack, whatever `ulimit -s` says.
+TerminalCaps readTerminalCaps();
 
 }  // namespace pc

@@ -1,5 +1,7 @@
 #include "pc/terminal_session.hpp"
 
+#include <unistd.h>
+
 #include <utility>
 
 namespace pc {
@@ -21,6 +23,8 @@ void TerminalSession::useModes(const TerminalModes& modes) {
 }
 
 TerminalSession::~TerminalSession() { end(); }
+
+bool TerminalSession::linesTyped(int fd) const { return term_ && fd >= 0 && ::isatty(fd); }
 
 void TerminalSession::setUp() {
   term_->setup();

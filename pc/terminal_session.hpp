@@ -38,7 +38,15 @@ class TerminalSession {
     kNotUtf8,   // a notice instead: the terminal does not decode UTF-8
   };
 
-  bool hasTerminal() const { return term_.has_value(); }
+  // Where the program's keys come from, as the session decides.
+  enum class KeySource {
+    kTerminal,       // typed on the terminal
+    kStandardInput,  // no terminal: the bytes of standard input, one key each
+  };
+  KeySource keySource() const { return term_ ? KeySource::kTerminal : KeySource::kStandardInput; }
+  // Whether the lines read from standard input `fd` are typed on the terminal, to be edited
+  // and echoed on the screen.
+  bool linesTyped(int fd) const;
   // What set-up and restore send, before the session starts.
   void useModes(const TerminalModes& modes);
   // Sets the terminal up, the first time only; then asks, without waiting for the

@@ -82,7 +82,7 @@ TEST_P(Piped, EndsAsTheTableSays) {
   const BadInput& c = GetParam();
   Sandbox dir;
   PtyProcess program(
-      {.cwd = dir.path(), .stdin_kind = PtyOptions::Stdin::kPipe, .stdin_data = c.bytes});
+      {.cwd = dir.path(), .stdinKind = PtyOptions::Stdin::kPipe, .stdinData = c.bytes});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");

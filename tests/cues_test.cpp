@@ -21,7 +21,7 @@ struct Step {
 // The cue as the speaker heard it, times counted from its first event.
 std::vector<Step> heard(pc::Machine& machine) {
   std::vector<Step> steps;
-  auto events = machine.speaker().recentEvents();
+  auto events = machine.speaker()->recentEvents();
   for (const pc::ToneEvent& e : events) {
     steps.push_back(
         {std::chrono::duration_cast<std::chrono::milliseconds>(e.at - events[0].at), e.divisor});
@@ -47,7 +47,7 @@ TEST(Cues, BeepIs455HzFor200MsThenSilence) {
   EXPECT_EQ(machine.now() - start, 200ms);
   EXPECT_EQ(heard(machine), (std::vector<Step>{{0ms, 2622}, {200ms, 0}}));
 
-  auto events = machine.speaker().recentEvents();
+  auto events = machine.speaker()->recentEvents();
   auto samples = pc::renderTones(events, events[0].at, events[0].at + 300ms, 48000);
   EXPECT_NEAR(crossingRate(samples, 0, 9600), 1193181.0 / 2622, 3.0);
   for (std::size_t i = 9600; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0f) << i;
@@ -67,7 +67,7 @@ TEST(Cues, MusicPlaysFiveTonesBackToBackIn700Ms) {
                                                {500ms, 0},
                                                {500ms, 5965},
                                                {700ms, 0}}));
-  auto events = machine.speaker().recentEvents();
+  auto events = machine.speaker()->recentEvents();
   auto samples = pc::renderTones(events, events[0].at, events[0].at + 800ms, 48000);
   struct Segment {
     std::size_t from, to;
@@ -95,7 +95,7 @@ TEST(Cues, EachCueLastsAtLeastItsLengthOnTheRealClock) {
   start = std::chrono::steady_clock::now();
   varmotis::music();
   EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
-  EXPECT_EQ(machine.speaker().recentEvents().back().divisor, 0) << "the speaker is off";
+  EXPECT_EQ(machine.speaker()->recentEvents().back().divisor, 0) << "the speaker is off";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/full_caps.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace {
@@ -14,7 +15,7 @@ using pc::Position;
 using pc::TerminalCaps;
 
 TerminalCaps withoutAddresses() {
-  TerminalCaps caps = TerminalCaps::full(ColorMode::k16);
+  TerminalCaps caps = testsupport::fullCaps(ColorMode::k16);
   caps.columnAddress = caps.rowAddress = false;
   return caps;
 }
@@ -25,7 +26,7 @@ TEST(Encoder, MovesLandAndCostTheirBytes) {
   const Position spots[] = {{1, 1},  {2, 1},   {80, 1},  {3, 7},   {5, 7},   {79, 7},
                             {1, 25}, {80, 25}, {40, 12}, {38, 12}, {41, 13}, {10, 10}};
   for (const TerminalCaps& caps :
-       {TerminalCaps::full(ColorMode::k16), withoutAddresses(), TerminalCaps::safeSubset()}) {
+       {testsupport::fullCaps(ColorMode::k16), withoutAddresses(), TerminalCaps::safeSubset()}) {
     for (Position from : spots) {
       for (Position to : spots) {
         SCOPED_TRACE(std::to_string(from.x) + "," + std::to_string(from.y) + " to " +
@@ -57,16 +58,16 @@ TEST(Encoder, MovesLandAndCostTheirBytes) {
 
 TEST(Encoder, EraseAndScrollCostTheirBytes) {
   for (int count : {1, 2, 9, 10, 80}) {
-    Encoder encoder(TerminalCaps::full(ColorMode::k16));
+    Encoder encoder(testsupport::fullCaps(ColorMode::k16));
     std::string out;
     encoder.eraseChars(count, out);
     EXPECT_EQ(out.size(), Encoder::eraseCharsCost(count));
   }
-  TerminalCaps byIndex = TerminalCaps::full(ColorMode::k16);
+  TerminalCaps byIndex = testsupport::fullCaps(ColorMode::k16);
   byIndex.scrollUpDown = false;
   TerminalCaps byEscD = byIndex;
   byEscD.indexIsLineFeed = false;
-  for (const TerminalCaps& caps : {TerminalCaps::full(ColorMode::k16), byIndex, byEscD}) {
+  for (const TerminalCaps& caps : {testsupport::fullCaps(ColorMode::k16), byIndex, byEscD}) {
     for (bool up : {true, false}) {
       Encoder encoder(caps);
       std::string out;
@@ -79,7 +80,7 @@ TEST(Encoder, EraseAndScrollCostTheirBytes) {
 
 // ECH, IND and RI move rows and blank cells as the painter relies on.
 TEST(Encoder, ScrollByIndexMovesOnlyTheRegion) {
-  TerminalCaps caps = TerminalCaps::full(ColorMode::k16);
+  TerminalCaps caps = testsupport::fullCaps(ColorMode::k16);
   caps.scrollUpDown = false;
   for (bool lineFeed : {true, false}) {
     caps.indexIsLineFeed = lineFeed;
@@ -102,7 +103,7 @@ TEST(Encoder, ScrollByIndexMovesOnlyTheRegion) {
 }
 
 TEST(Encoder, PenChangesSendOnlyWhatDiffers) {
-  Encoder encoder(TerminalCaps::full(ColorMode::k16));
+  Encoder encoder(testsupport::fullCaps(ColorMode::k16));
   std::string out;
   encoder.setPen({7, 1, false}, out);
   EXPECT_EQ(out, "\x1b[37;44m");

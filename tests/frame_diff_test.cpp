@@ -99,4 +99,34 @@ TEST(FrameDiff, NoScrollWhenItSavesNothing) {
   EXPECT_GE(scroll->top, 2);
 }
 
+// Which cells look changed: a letter, a background, a blank's foreground only under the
+// cursor, rows past the visible ones never.
+TEST(FrameDiff, ChangedCellsAndTheNextChangeOnARow) {
+  Frame shown = rowsNumbered();
+  Frame want = shown;
+  want.at(5, 3).glyph = U'q';
+  want.at(6, 3).bg = 4;
+  want.at(70, 3).fg = 3;  // a blank: its foreground does not show
+  want.at(70, 4).fg = 3;  // the same, under the cursor
+  want.at(9, 25).glyph = U'q';
+  pc::FrameDiff diff(want, shown, 24, pc::Position{70, 4});
+  EXPECT_TRUE(diff.any());
+  const struct {
+    int x, y;
+    bool changed;
+  } cells[] = {{5, 3, true},  {6, 3, true},   {7, 3, false}, {70, 3, false},
+               {70, 4, true}, {9, 25, false}, {1, 1, false}};
+  for (const auto& c : cells) EXPECT_EQ(diff.changed(c.x, c.y), c.changed) << c.x << "," << c.y;
+  EXPECT_EQ(diff.nextChange(1, 3), 5);
+  EXPECT_EQ(diff.nextChange(6, 3), 6);
+  EXPECT_EQ(diff.nextChange(7, 3), pc::kColumns + 1);
+  EXPECT_EQ(diff.nextChange(1, 4), 70);
+  EXPECT_EQ(diff.nextChange(1, 25), pc::kColumns + 1);
+
+  EXPECT_FALSE(pc::FrameDiff(shown, shown, 25, pc::Position{1, 1}).any());
+  pc::FrameDiff all = pc::FrameDiff::everything(24);
+  EXPECT_TRUE(all.changed(1, 1) && all.changed(80, 24));
+  EXPECT_FALSE(all.changed(1, 25));
+}
+
 }  // namespace

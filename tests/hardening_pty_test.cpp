@@ -364,13 +364,13 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   makeDriver(row.driver, dir, elsewhere);
   if (HasFatalFailure()) return;
   PtyOptions options{.cwd = dir.path(),
-                     .stdout_to_pipe = true,
-                     .ignore_sighup = row.ignoreHangUp,
+                     .stdoutToPipe = true,
+                     .ignoreSighup = row.ignoreHangUp,
                      .limits = row.limits};
-  if (row.feed == Feed::kEndlessDigits) options.stdin_kind = PtyOptions::Stdin::kFeed;
+  if (row.feed == Feed::kEndlessDigits) options.stdinKind = PtyOptions::Stdin::kFeed;
   // One that ends at its first paint would get the UTF-8 answer after it put the terminal
   // back, which echoes it.
-  options.answers_utf8_probe = row.moment != Moment::kStart;
+  options.answersUtf8Probe = row.moment != Moment::kStart;
   PtyProcess program(options);
   const termios before = program.modesAtStart();
   LiveScreen live(program);

@@ -33,7 +33,7 @@ class StandardInput : public ::testing::TestWithParam<Source> {};
 TEST_P(StandardInput, GivesNumbersOrACleanEnd) {
   const Source& src = GetParam();
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .stdin_kind = src.kind, .stdin_data = src.data});
+  PtyProcess program({.cwd = dir.path(), .stdinKind = src.kind, .stdinData = src.data});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");  // the keys still come from the terminal
@@ -62,10 +62,10 @@ TEST(Input, AtTheChoiceKeysFromAPipeWithoutTerminalRunOutCleanly) {
   // No controlling terminal: keys come from standard input too, byte by byte.
   auto start = std::chrono::steady_clock::now();
   PtyProcess program({.cwd = dir.path(),
-                      .stdin_kind = Stdin::kPipe,
-                      .stdin_data = "k1.80 70\nHxO",
-                      .stdout_to_pipe = true,
-                      .controlling_tty = false});
+                      .stdinKind = Stdin::kPipe,
+                      .stdinData = "k1.80 70\nHxO",
+                      .stdoutToPipe = true,
+                      .controllingTty = false});
   EXPECT_EQ(exitCode(program), 0);
   // The intro's pause, the slide, two beeps and the cue ran: the result was reached.
   EXPECT_GE(std::chrono::steady_clock::now() - start, 4500ms);
@@ -77,16 +77,16 @@ TEST(Input, AtTheChoiceKeysFromAPipeWithoutTerminalRunOutCleanly) {
 TEST(Input, WithoutTerminalOAtTheChoiceLeaves) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path(),
-                      .stdin_kind = Stdin::kPipe,
-                      .stdin_data = "k1.80 70\no",
-                      .controlling_tty = false});
+                      .stdinKind = Stdin::kPipe,
+                      .stdinData = "k1.80 70\no",
+                      .controllingTty = false});
   EXPECT_EQ(exitCode(program), 0);
   EXPECT_EQ(program.output(), "");
 }
 
 TEST(Input, WithoutTerminalOrInputTheProgramEndsAfterTheIntro) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .stdin_kind = Stdin::kDevNull, .controlling_tty = false});
+  PtyProcess program({.cwd = dir.path(), .stdinKind = Stdin::kDevNull, .controllingTty = false});
   EXPECT_EQ(exitCode(program), 0);
   EXPECT_EQ(program.output(), "");
 }
@@ -95,7 +95,7 @@ TEST(Input, WithoutTerminalOrInputTheProgramEndsAfterTheIntro) {
 // with EIO, and that ends the program as the end of input does.
 TEST(Input, AHangUpEndsTheProgramCleanlyAtAPrompt) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .ignore_sighup = true});
+  PtyProcess program({.cwd = dir.path(), .ignoreSighup = true});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
@@ -106,7 +106,7 @@ TEST(Input, AHangUpEndsTheProgramCleanlyAtAPrompt) {
 
 TEST(Input, AHangUpEndsTheProgramCleanlyAtTheChoice) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .ignore_sighup = true});
+  PtyProcess program({.cwd = dir.path(), .ignoreSighup = true});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k1.8 70\r");
@@ -117,7 +117,7 @@ TEST(Input, AHangUpEndsTheProgramCleanlyAtTheChoice) {
 
 TEST(Input, AHangUpDuringThePauseEndsTheProgramCleanly) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .ignore_sighup = true});
+  PtyProcess program({.cwd = dir.path(), .ignoreSighup = true});
   ASSERT_TRUE(program.waitFrames(1));
   program.hangUp();
   EXPECT_EQ(exitCode(program), 0);

@@ -63,17 +63,17 @@ void PrintTo(const Prefix& p, std::ostream* os) { *os << p.name; }
 class Launcher : public ::testing::TestWithParam<Prefix> {};
 
 TEST_P(Launcher, RunsTheInstalledProgramFromAnotherDirectory) {
-  Sandbox base(/*with_driver=*/false);
+  Sandbox base(/*withDriver=*/false);
   std::string prefix = base.path() + "/" + GetParam().dir;
   CommandRun install = installInto(prefix);
   ASSERT_EQ(install.status, 0) << install.output;
 
   // Started where there is no driver: only the launcher's change of directory lets it start.
   PtyProcess program({.cwd = base.path(),
-                      .stdin_kind = PtyOptions::Stdin::kPipe,
-                      .stdin_data = "k1.80 70\no",
-                      .stdout_to_pipe = true,
-                      .controlling_tty = false,
+                      .stdinKind = PtyOptions::Stdin::kPipe,
+                      .stdinData = "k1.80 70\no",
+                      .stdoutToPipe = true,
+                      .controllingTty = false,
                       .binary = prefix + "/bin/varmotis"});
   auto status = program.wait();
   ASSERT_TRUE(status.has_value());
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Prefix>& info) { return std::string(info.param.name); });
 
 TEST(Launcher, APrefixWithABackslashIsRefusedBeforeAnythingIsInstalled) {
-  Sandbox base(/*with_driver=*/false);
+  Sandbox base(/*withDriver=*/false);
   std::string prefix = base.path() + "/back\\slash";
   CommandRun install = installInto(prefix);
   EXPECT_NE(install.status, 0);

@@ -11,6 +11,7 @@
 #include "pc/glyphs.hpp"
 #include "pc/terminal.hpp"
 #include "pc/utf8.hpp"
+#include "support/full_caps.hpp"
 #include "support/terminfo_entry.hpp"
 #include "support/vterm_screen.hpp"
 
@@ -37,6 +38,11 @@ const char* nameOf(ColorMode mode) {
       return "16";
   }
   return "?";
+}
+
+// What the terminal of type `term` can do, outside screen and tmux.
+TerminalCaps capsOf(const char* term) {
+  return pc::terminalCaps(pc::readTerminfo(term), {term, "", false, false});
 }
 
 bool near(testsupport::Rgb got, pc::Rgb want, int slack) {
@@ -142,7 +148,7 @@ TEST(Painter, FirstPaintShowsEveryCellInEachColourMode) {
     SCOPED_TRACE(label(c));
     VtermScreen screen;
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(TerminalCaps::full(c.mode));
+    Painter painter(testsupport::fullCaps(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -179,7 +185,7 @@ TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
   } cases[] = {{true, 25, 25 * (4 + 5) + 60}, {false, 0, 2000 + 25 * 7 + 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.erase ? "erasing" : "not erasing");
-    TerminalCaps caps = TerminalCaps::full(ColorMode::kTrueColor);
+    TerminalCaps caps = testsupport::fullCaps(ColorMode::kTrueColor);
     caps.backgroundErase = c.erase;
     Painter painter(caps);
     VtermScreen screen;
@@ -266,7 +272,7 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
   for (ModeCase c : kModes) {
     VtermScreen screen;
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(TerminalCaps::full(c.mode));
+    Painter painter(testsupport::fullCaps(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -285,7 +291,7 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
 }
 
 TEST(Painter, BlanksNeverChangeTheForeground) {
-  Painter painter(TerminalCaps::full(ColorMode::k256));
+  Painter painter(testsupport::fullCaps(ColorMode::k256));
   VtermScreen screen;
   Video video;
   for (int i = 0; i < pc::kColumns * pc::kRows; ++i) {
@@ -334,7 +340,7 @@ TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
       SCOPED_TRACE(std::string(c.what) + ", " + label(m));
       VtermScreen screen;
       if (!m.autowrap) screen.feed(kNoAutowrap);
-      Painter painter(TerminalCaps::full(m.mode));
+      Painter painter(testsupport::fullCaps(m.mode));
       Video video = boxOverBrown(c.from);
       std::string out;
       painter.paint(video, c.rows, out);
@@ -374,7 +380,7 @@ TEST(Painter, WithoutEraseNothingScrolls) {
 }
 
 TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
-  Painter painter(TerminalCaps::full(ColorMode::k16));
+  Painter painter(testsupport::fullCaps(ColorMode::k16));
   Video video;
   video.at(80, 25) = {'x', 0x07};  // written, not erased
   std::string out;
@@ -388,7 +394,7 @@ TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
 
 TEST(Painter, WithTwentyFourRowsTheLastRowIsNeverSent) {
   Video video = variedVideo();
-  Painter painter(TerminalCaps::full(ColorMode::k256));
+  Painter painter(testsupport::fullCaps(ColorMode::k256));
   VtermScreen small(24, 80);
   VtermScreen tall(25, 80);
   std::string out;
@@ -415,7 +421,7 @@ TEST(Painter, WithTwentyFourRowsTheLastRowIsNeverSent) {
 }
 
 TEST(Painter, BellRingsOnceInTheNextPaint) {
-  Painter painter(TerminalCaps::full(ColorMode::k16));
+  Painter painter(testsupport::fullCaps(ColorMode::k16));
   VtermScreen screen;
   Video video;
   std::string out;
@@ -449,7 +455,7 @@ TEST(Painter, InvalidateRepaintsOverGarbage) {
     SCOPED_TRACE(label(c));
     VtermScreen screen(30, 100);  // larger than the PC screen: the rest must be blank
     if (!c.autowrap) screen.feed(kNoAutowrap);
-    Painter painter(TerminalCaps::full(c.mode));
+    Painter painter(testsupport::fullCaps(c.mode));
     Video video = variedVideo();
     std::string out;
     painter.paint(video, 25, out);
@@ -490,11 +496,12 @@ std::string words(const std::string& text) {
   return out;
 }
 
-// The program's wordings, longest first.
-std::vector<std::string> wordings(int cols, int rows) {
-  std::string size = std::to_string(cols) + "x" + std::to_string(rows);
-  return {"VARMOTIS needs a terminal of at least 80x24; this one is " + size + ".",
-          "VARMOTIS needs 80x24, not " + size + ".", "Needs 80x24.", "80x24"};
+// The program's wordings, longest first, laid out for cols x rows.
+pc::NoticeView notice(int cols, int rows) {
+  static const std::string wordings[] = {
+      "VARMOTIS needs a terminal of at least 80x24; this one is %s.",
+      "VARMOTIS needs 80x24, not %s.", "Needs 80x24.", "80x24"};
+  return pc::noticeView(wordings, cols, rows);
 }
 
 TEST(Painter, NoticeFitsTheSmallTerminal) {
@@ -514,32 +521,32 @@ TEST(Painter, NoticeFitsTheSmallTerminal) {
     VtermScreen screen(c.rows, c.cols);
     // Without autowrap a line longer than the terminal would lose its end.
     screen.feed(std::string(kNoAutowrap) + "\x1b[44mold contents");
-    Painter painter(TerminalCaps::full(ColorMode::kTrueColor));
+    Painter painter(testsupport::fullCaps(ColorMode::kTrueColor));
     std::string out;
-    painter.paintNotice(c.cols, c.rows, wordings(c.cols, c.rows), out);
+    painter.paintNotice(notice(c.cols, c.rows), out);
     EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
     EXPECT_EQ(words(screen.text()), c.reads);
     EXPECT_EQ(screen.linesScrolledOff(), 0);
     EXPECT_EQ(screen.bgIndex(c.cols, c.rows), -2);
 
     out.clear();
-    painter.paintNotice(c.cols, c.rows, wordings(c.cols, c.rows), out);
+    painter.paintNotice(notice(c.cols, c.rows), out);
     EXPECT_EQ(out, "") << "the same notice again";
   }
 }
 
 TEST(Painter, NoticeInvalidatesAndRingsAPendingBell) {
-  Painter painter(TerminalCaps::full(ColorMode::k16));
+  Painter painter(testsupport::fullCaps(ColorMode::k16));
   Video video;
   std::string out;
   painter.paint(video, 24, out);
   painter.bell();
   out.clear();
-  painter.paintNotice(60, 20, wordings(60, 20), out);
+  painter.paintNotice(notice(60, 20), out);
   EXPECT_EQ(count(out, "\a"), 1);
 
   out.clear();
-  painter.paintNotice(70, 20, wordings(70, 20), out);  // resized again, still too small
+  painter.paintNotice(notice(70, 20), out);  // resized again, still too small
   EXPECT_EQ(count(out, "\a"), 0);
   EXPECT_NE(out.find("70x20"), std::string::npos);
 
@@ -582,7 +589,7 @@ TEST(Painter, EachTerminalTypeGetsTheSameFramesInWhatItsEntryHas) {
   for (const char* term : terms) {
     auto entry = testsupport::TerminfoEntry::load(term);
     ASSERT_EQ(entry.has_value(), std::string_view(term) != "varmotis-no-such-terminal") << term;
-    TerminalCaps caps = pc::capsFromTerminfo(term, nullptr, false);
+    TerminalCaps caps = capsOf(term);
     for (int width : {80, 100}) {
       SCOPED_TRACE(std::string(term) + ", " + std::to_string(width) + " columns");
       VtermScreen screen(25, width);
@@ -620,7 +627,7 @@ TEST(Painter, RowsScrollWhereTheEntryHasARegionAndAWayToScrollIt) {
                {"screen", true},         {"varmotis-no-such-terminal", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
-    Painter painter(pc::capsFromTerminfo(c.term, nullptr, false));
+    Painter painter(capsOf(c.term));
     std::string out;
     painter.paint(boxOverBrown(12), 25, out);
     out.clear();
@@ -644,7 +651,7 @@ TEST(Painter, ACellWhoseRightNeighbourChangesItsFormIsSentAgain) {
   for (ModeCase m : kModes) {
     SCOPED_TRACE(label(m));
     VtermScreen screen;
-    Painter painter(TerminalCaps::full(m.mode));
+    Painter painter(testsupport::fullCaps(m.mode));
     Video v = video;
     std::string out;
     painter.paint(v, 25, out);
@@ -662,7 +669,7 @@ TEST(Painter, TheRestingCursorsBlankShowsItsOwnForeground) {
   for (ModeCase m : kModes) {
     SCOPED_TRACE(label(m));
     VtermScreen screen;
-    Painter painter(TerminalCaps::full(m.mode));
+    Painter painter(testsupport::fullCaps(m.mode));
     Video v;
     for (Cell& c : v.cells) c = {' ', 0x70};
     for (int x = 10; x < 20; ++x) v.at(x, 8) = {'R', 0x74};  // red on grey
@@ -684,7 +691,7 @@ TEST(Painter, TheRestingCursorsBlankShowsItsOwnForeground) {
 // Under tmux (bce, no ECH in its entry) a run of blanks that ends the row is erased by EL, but
 // only on a terminal exactly 80 wide; elsewhere it is written.
 TEST(Painter, WithoutEchARunToTheRowsEndIsErasedByElAt80Columns) {
-  TerminalCaps caps = TerminalCaps::full(ColorMode::k256);
+  TerminalCaps caps = testsupport::fullCaps(ColorMode::k256);
   caps.eraseChars = false;
   for (int width : {80, 100}) {
     SCOPED_TRACE(width);
@@ -725,7 +732,7 @@ TEST(Painter, ALetterIsResentWhenItsRightNeighbourChangesItsForm) {
       {"column 80's letter has nothing to its right", 80, 0x92, false},
   };
   for (bool erase : {true, false}) {
-    TerminalCaps caps = TerminalCaps::full(ColorMode::kTrueColor);
+    TerminalCaps caps = testsupport::fullCaps(ColorMode::kTrueColor);
     caps.backgroundErase = erase;
     Painter painter(caps);
     VtermScreen screen;
@@ -793,7 +800,7 @@ std::vector<Video> blankRunScreens() {
 }
 
 TerminalCaps eraseCaps(bool ech, bool el) {
-  TerminalCaps caps = TerminalCaps::full(ColorMode::k256);
+  TerminalCaps caps = testsupport::fullCaps(ColorMode::k256);
   caps.eraseChars = ech;
   caps.eraseLine = el;
   return caps;
@@ -858,7 +865,7 @@ TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
   const std::string lro = "\xe2\x80\xad";
   for (bool erase : {true, false}) {
     SCOPED_TRACE(erase ? "erasing" : "not erasing");
-    TerminalCaps caps = TerminalCaps::full(ColorMode::kTrueColor);
+    TerminalCaps caps = testsupport::fullCaps(ColorMode::kTrueColor);
     caps.backgroundErase = erase;
     Painter painter(caps);
     Video v;
@@ -894,7 +901,7 @@ TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
 TEST(Painter, TheCursorTakesItsCellsForegroundWhereTheEntrySaysItCan) {
   for (bool can : {true, false}) {
     SCOPED_TRACE(can ? "Cs and Cr" : "neither");
-    TerminalCaps caps = TerminalCaps::full(ColorMode::k256);
+    TerminalCaps caps = testsupport::fullCaps(ColorMode::k256);
     caps.cursorColor = can;
     Painter painter(caps);
     Video v;

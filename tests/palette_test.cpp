@@ -67,29 +67,4 @@ TEST(Palette, Ansi16SwapsBlueAndRed) {
   }
 }
 
-TEST(Palette, ColorModeFromEnvironment) {
-  struct Case {
-    const char* colorterm;
-    const char* term;
-    ColorMode mode;
-  } cases[] = {
-      {"truecolor", "xterm", ColorMode::kTrueColor},
-      {"24bit", nullptr, ColorMode::kTrueColor},
-      {"truecolor", "xterm-256color", ColorMode::kTrueColor},
-      {nullptr, "xterm-256color", ColorMode::k256},
-      {"yes", "screen-256color", ColorMode::k256},
-      {"", "tmux-256color", ColorMode::k256},
-      {nullptr, "xterm", ColorMode::k16},
-      {nullptr, "linux", ColorMode::k16},
-      {"TrueColour", "vt100", ColorMode::k16},
-      {nullptr, nullptr, ColorMode::k16},
-      {"", "", ColorMode::k16},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "(unset)") + " / " +
-                 (c.term ? c.term : "(unset)"));
-    EXPECT_EQ(pc::colorModeFrom(c.colorterm, c.term), c.mode);
-  }
-}
-
 }  // namespace

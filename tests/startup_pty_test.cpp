@@ -33,7 +33,7 @@ TEST(Startup, WithoutTheDriverPrintsTwoLinesAndLeavesTheTerminalAlone) {
   Sandbox dir(false);
   // A driver elsewhere on the search path does not count.
   Sandbox elsewhere(true);
-  PtyOptions options{.cwd = dir.path(), .stdout_to_pipe = true};
+  PtyOptions options{.cwd = dir.path(), .stdoutToPipe = true};
   options.env.push_back("PATH=" + elsewhere.path() + ":/usr/bin:/bin");
   PtyProcess program(options);
   termios before = program.modesAtStart();
@@ -52,7 +52,7 @@ TEST(Startup, AnUnreadableDriverFileIsRefusedToo) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   Sandbox dir(true);
   std::filesystem::permissions(dir.path() + "/vegaf.com", std::filesystem::perms::none);
-  PtyProcess program({.cwd = dir.path(), .stdout_to_pipe = true});
+  PtyProcess program({.cwd = dir.path(), .stdoutToPipe = true});
   auto status = program.wait();
   ASSERT_TRUE(status);
   EXPECT_EQ(WEXITSTATUS(*status), 1);

@@ -57,7 +57,7 @@ TEST_P(Utf8Probe, TheAnswerDecidesBetweenScreenAndNotice) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path(),
                       .env = {"TERM=xterm-256color", "COLORTERM=truecolor", a.lang},
-                      .answers_utf8_probe = false});
+                      .answersUtf8Probe = false});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   ASSERT_NE(program.output().find(pc::kUtf8Probe), std::string::npos);
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Utf8Probe,
 // stays.
 TEST(Utf8Probe, TheAnswerIsNoKey) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .answers_utf8_probe = false});
+  PtyProcess program({.cwd = dir.path(), .answersUtf8Probe = false});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("\x1b[2;2R");
@@ -107,7 +107,7 @@ TEST(Utf8Probe, TheAnswerIsNoKey) {
 // clean screen, and Ctrl-C, as it says, leaves the terminal as it was.
 TEST(Utf8Probe, ALatin1TerminalGetsNoByteAbove127AndOnlyTheNotice) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .answers_utf8_probe = false});
+  PtyProcess program({.cwd = dir.path(), .answersUtf8Probe = false});
   LiveScreen live(program);
   EXPECT_TRUE(firstFrameIn7Bits(program)) << "the first frame goes at once";
   program.send("\x1b[2;3R");

@@ -130,7 +130,7 @@ bool stoppedWithin(const PtyProcess& program, std::chrono::milliseconds limit) {
 
 TEST(Terminal, CtrlZStopsWithTheTerminalRestoredAndFgRepaintsAndGoesOn) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .job_control = true});
+  PtyProcess program({.cwd = dir.path(), .jobControl = true});
   termios before = program.modesAtStart();
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
@@ -167,7 +167,7 @@ TEST(Terminal, CtrlZStopsWithTheTerminalRestoredAndFgRepaintsAndGoesOn) {
 
 TEST(Terminal, AStopDuringTheSlideLetsTheSlideGoOnWhereItWas) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .job_control = true});
+  PtyProcess program({.cwd = dir.path(), .jobControl = true});
   ASSERT_TRUE(program.waitFrames(1));
   program.send("k");
   ASSERT_TRUE(program.waitFrames(3, 5s));  // the intro and the slide's first two steps

@@ -22,11 +22,11 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-Sandbox::Sandbox(bool with_driver) {
+Sandbox::Sandbox(bool withDriver) {
   std::string pattern = (fs::temp_directory_path() / "varmotis-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
-  if (with_driver) {
+  if (withDriver) {
     fs::copy_file(VARMOTIS_SOURCE_DIR "/vegaf.com", fs::path(path_) / "vegaf.com");
   }
 }
@@ -36,24 +36,24 @@ Sandbox::~Sandbox() {
   fs::remove_all(path_, ignored);
 }
 
-PtyProcess::PtyProcess(const PtyOptions& o) : answers_utf8_probe_(o.answers_utf8_probe) {
+PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Probe) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(o.rows);
   ws.ws_col = static_cast<unsigned short>(o.cols);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
   const bool stdinPipe =
-      o.stdin_kind == PtyOptions::Stdin::kPipe || o.stdin_kind == PtyOptions::Stdin::kFeed;
-  if (stdinPipe && ::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (o.stdout_to_pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (o.stderr_to_pipe && ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::string file_path;
-  if (o.stdin_kind == PtyOptions::Stdin::kFile) {
-    file_path = o.cwd + "/.stdin";
-    FILE* f = std::fopen(file_path.c_str(), "wb");
-    std::fwrite(o.stdin_data.data(), 1, o.stdin_data.size(), f);
+      o.stdinKind == PtyOptions::Stdin::kPipe || o.stdinKind == PtyOptions::Stdin::kFeed;
+  if (stdinPipe && ::pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (o.stdoutToPipe && ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (o.stderrToPipe && ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::string filePath;
+  if (o.stdinKind == PtyOptions::Stdin::kFile) {
+    filePath = o.cwd + "/.stdin";
+    FILE* f = std::fopen(filePath.c_str(), "wb");
+    std::fwrite(o.stdinData.data(), 1, o.stdinData.size(), f);
     std::fclose(f);
   }
   std::string binary = o.binary.empty() ? VARMOTIS_BINARY : o.binary;
@@ -62,15 +62,15 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answers_utf8_probe_(o.answers_utf8
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int pid_pipe[2];
-  if (::pipe2(pid_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int pidPipe[2];
+  if (::pipe2(pidPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   ::tcgetattr(slave_, &modesAtStart_);
   child_ = ::fork();
   if (child_ == 0) {
     ::setsid();
-    if (o.controlling_tty) ::ioctl(slave_, TIOCSCTTY, 0);
-    rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (o.controllingTty) ::ioctl(slave_, TIOCSCTTY, 0);
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     // As an interactive shell starts a job on its terminal: every signal in its default
     // action and none blocked, whatever the test runner inherited (a background job of a
     // non-interactive shell has SIGINT and SIGQUIT ignored).
@@ -78,14 +78,14 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answers_utf8_probe_(o.answers_utf8
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (o.ignore_sighup) ::signal(SIGHUP, SIG_IGN);
+    if (o.ignoreSighup) ::signal(SIGHUP, SIG_IGN);
     pid_t program = ::getpid();
-    if (o.job_control) {
+    if (o.jobControl) {
       program = ::fork();
       if (program > 0) {
         ::setpgid(program, program);
         ::tcsetpgrp(slave_, program);
-        [[maybe_unused]] auto n = ::write(pid_pipe[1], &program, sizeof program);
+        [[maybe_unused]] auto n = ::write(pidPipe[1], &program, sizeof program);
         int st;
         while (::waitpid(program, &st, 0) < 0) {
         }
@@ -97,29 +97,29 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answers_utf8_probe_(o.answers_utf8
       ::setpgid(0, 0);
       program = ::getpid();
     } else {
-      [[maybe_unused]] auto n = ::write(pid_pipe[1], &program, sizeof program);
+      [[maybe_unused]] auto n = ::write(pidPipe[1], &program, sizeof program);
     }
     int in = slave_;
-    switch (o.stdin_kind) {
+    switch (o.stdinKind) {
       case PtyOptions::Stdin::kPty:
         break;
       case PtyOptions::Stdin::kPipe:
       case PtyOptions::Stdin::kFeed:
-        in = in_pipe[0];
+        in = inPipe[0];
         break;
       case PtyOptions::Stdin::kDevNull:
         in = ::open("/dev/null", O_RDONLY);
         break;
       case PtyOptions::Stdin::kFile:
-        in = ::open(file_path.c_str(), O_RDONLY);
+        in = ::open(filePath.c_str(), O_RDONLY);
         break;
       case PtyOptions::Stdin::kClosed:
         in = -1;
         break;
     }
     in >= 0 ? ::dup2(in, 0) : ::close(0);
-    ::dup2(o.stdout_to_pipe ? out_pipe[1] : slave_, 1);
-    ::dup2(o.stderr_to_pipe ? err_pipe[1] : slave_, 2);
+    ::dup2(o.stdoutToPipe ? outPipe[1] : slave_, 1);
+    ::dup2(o.stderrToPipe ? errPipe[1] : slave_, 2);
     if (::chdir(o.cwd.c_str()) != 0) ::_exit(126);
     // As from a shell: the standard descriptors and nothing else (the slave's own and
     // whatever this test process holds would count against a descriptor limit).
@@ -133,30 +133,30 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answers_utf8_probe_(o.answers_utf8
     ::execve(binary.c_str(), argv, envp.data());
     ::_exit(127);
   }
-  ::close(pid_pipe[1]);
-  if (::read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = child_;
-  ::close(pid_pipe[0]);
-  if (o.stdin_kind == PtyOptions::Stdin::kFeed) {
-    ::close(in_pipe[0]);
-    stdin_feed_ = in_pipe[1];
-    ::fcntl(stdin_feed_, F_SETFL, O_NONBLOCK);
-  } else if (in_pipe[0] >= 0) {
-    ::close(in_pipe[0]);
-    std::string_view rest = o.stdin_data;
+  ::close(pidPipe[1]);
+  if (::read(pidPipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = child_;
+  ::close(pidPipe[0]);
+  if (o.stdinKind == PtyOptions::Stdin::kFeed) {
+    ::close(inPipe[0]);
+    stdinFeed_ = inPipe[1];
+    ::fcntl(stdinFeed_, F_SETFL, O_NONBLOCK);
+  } else if (inPipe[0] >= 0) {
+    ::close(inPipe[0]);
+    std::string_view rest = o.stdinData;
     while (!rest.empty()) {
-      ssize_t n = ::write(in_pipe[1], rest.data(), rest.size());
+      ssize_t n = ::write(inPipe[1], rest.data(), rest.size());
       if (n <= 0) break;
       rest.remove_prefix(static_cast<size_t>(n));
     }
-    ::close(in_pipe[1]);
+    ::close(inPipe[1]);
   }
-  if (out_pipe[1] >= 0) {
-    ::close(out_pipe[1]);
-    stdout_fd_ = out_pipe[0];
+  if (outPipe[1] >= 0) {
+    ::close(outPipe[1]);
+    stdoutFd_ = outPipe[0];
   }
-  if (err_pipe[1] >= 0) {
-    ::close(err_pipe[1]);
-    stderr_fd_ = err_pipe[0];
+  if (errPipe[1] >= 0) {
+    ::close(errPipe[1]);
+    stderrFd_ = errPipe[0];
   }
 }
 
@@ -167,7 +167,7 @@ PtyProcess::~PtyProcess() {
     int st;
     ::waitpid(child_, &st, 0);
   }
-  for (int fd : {master_, slave_, stdout_fd_, stderr_fd_, stdin_feed_})
+  for (int fd : {master_, slave_, stdoutFd_, stderrFd_, stdinFeed_})
     if (fd >= 0) ::close(fd);
 }
 
@@ -181,15 +181,15 @@ void PtyProcess::send(std::string_view bytes) {
 
 void PtyProcess::pump(std::chrono::milliseconds timeout) {
   pollfd fds[3] = {
-      {paused_ ? -1 : master_, POLLIN, 0}, {stdout_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
+      {paused_ ? -1 : master_, POLLIN, 0}, {stdoutFd_, POLLIN, 0}, {stderrFd_, POLLIN, 0}};
   if (::poll(fds, 3, static_cast<int>(timeout.count())) <= 0) return;
   char buf[65536];
   if (fds[0].revents & POLLIN) {
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n > 0) output_.append(buf, static_cast<size_t>(n));
     if (auto probe = output_.find(pc::kUtf8Probe);
-        answers_utf8_probe_ && probe != std::string::npos) {
-      answers_utf8_probe_ = false;
+        answersUtf8Probe_ && probe != std::string::npos) {
+      answersUtf8Probe_ = false;
       // Not to a program that has put the terminal back already: the answer would be echoed.
       if (output_.find(pc::kTerminalRestore, probe) == std::string::npos) {
         send("\x1b[" + std::to_string(pc::kUtf8ProbeRow) + ";2R");
@@ -197,21 +197,21 @@ void PtyProcess::pump(std::chrono::milliseconds timeout) {
     }
   }
   if (fds[1].revents) {
-    ssize_t n = ::read(stdout_fd_, buf, sizeof buf);
+    ssize_t n = ::read(stdoutFd_, buf, sizeof buf);
     if (n > 0)
       stdout_.append(buf, static_cast<size_t>(n));
     else {
-      ::close(stdout_fd_);
-      stdout_fd_ = -1;
+      ::close(stdoutFd_);
+      stdoutFd_ = -1;
     }
   }
   if (fds[2].revents) {
-    ssize_t n = ::read(stderr_fd_, buf, sizeof buf);
+    ssize_t n = ::read(stderrFd_, buf, sizeof buf);
     if (n > 0)
       stderr_.append(buf, static_cast<size_t>(n));
     else {
-      ::close(stderr_fd_);
-      stderr_fd_ = -1;
+      ::close(stderrFd_);
+      stderrFd_ = -1;
     }
   }
 }
@@ -296,14 +296,14 @@ long PtyProcess::peakMemoryKb() const {
 }
 
 std::size_t PtyProcess::feedStdin(std::string_view bytes) {
-  if (stdin_feed_ < 0) return 0;
+  if (stdinFeed_ < 0) return 0;
   // A program that has gone must not take this process with it by SIGPIPE; ignoring
   // the signal instead would pass the ignoring on to every program started later.
   sigset_t pipeSignal, old;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
   ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
-  ssize_t n = ::write(stdin_feed_, bytes.data(), bytes.size());
+  ssize_t n = ::write(stdinFeed_, bytes.data(), bytes.size());
   if (n < 0 && errno == EPIPE) {
     timespec now{};
     ::sigtimedwait(&pipeSignal, nullptr, &now);
@@ -313,8 +313,8 @@ std::size_t PtyProcess::feedStdin(std::string_view bytes) {
 }
 
 void PtyProcess::closeStdin() {
-  if (stdin_feed_ >= 0) ::close(stdin_feed_);
-  stdin_feed_ = -1;
+  if (stdinFeed_ >= 0) ::close(stdinFeed_);
+  stdinFeed_ = -1;
 }
 
 void PtyProcess::resize(int rows, int cols) {
@@ -326,12 +326,12 @@ void PtyProcess::resize(int rows, int cols) {
 
 // Call after wait(): the pipes are read to their end, or for two seconds at most.
 std::string PtyProcess::stdoutText() {
-  for (int i = 0; i < 20 && stdout_fd_ >= 0; ++i) pump(100ms);
+  for (int i = 0; i < 20 && stdoutFd_ >= 0; ++i) pump(100ms);
   return stdout_;
 }
 
 std::string PtyProcess::stderrText() {
-  for (int i = 0; i < 20 && stderr_fd_ >= 0; ++i) pump(100ms);
+  for (int i = 0; i < 20 && stderrFd_ >= 0; ++i) pump(100ms);
   return stderr_;
 }
 

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // A fresh directory that holds the driver stand-in (or not), removed afterwards.
 class Sandbox {
  public:
-  explicit Sandbox(bool with_driver = true);
+  explicit Sandbox(bool withDriver = true);
   ~Sandbox();
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
@@ -43,18 +43,18 @@ struct PtyOptions {
   int cols = 80;
   std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
   // kFeed: a pipe the test writes to as the program runs (feedStdin, closeStdin).
-  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdin_kind = Stdin::kPty;
-  std::string stdin_data{};  // for kPipe (written, then closed) and kFile
-  bool stdout_to_pipe = false;
-  bool stderr_to_pipe = true;   // nothing may ever appear there
-  bool controlling_tty = true;  // false: the program runs with no terminal at all
+  enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdinKind = Stdin::kPty;
+  std::string stdinData{};  // for kPipe (written, then closed) and kFile
+  bool stdoutToPipe = false;
+  bool stderrToPipe = true;    // nothing may ever appear there
+  bool controllingTty = true;  // false: the program runs with no terminal at all
   // A shell's job control: the program runs in a process group of its own in the
   // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
-  bool job_control = false;
-  bool ignore_sighup = false;  // as under nohup
+  bool jobControl = false;
+  bool ignoreSighup = false;  // as under nohup
   // As a UTF-8 terminal does, the cursor report that answers the program's UTF-8 question;
   // false: the test answers (or not) itself.
-  bool answers_utf8_probe = true;
+  bool answersUtf8Probe = true;
   std::string binary{};  // defaults to the program under test
   std::vector<ResourceLimit> limits{};
 };
@@ -109,15 +109,15 @@ class PtyProcess {
   int master_ = -1;
   termios modesAtStart_{};
   int slave_ = -1;
-  int stdout_fd_ = -1;
-  int stderr_fd_ = -1;
-  int stdin_feed_ = -1;
+  int stdoutFd_ = -1;
+  int stderrFd_ = -1;
+  int stdinFeed_ = -1;
   std::string output_;
   std::string stdout_;
   std::string stderr_;
   std::optional<int> status_;
   bool paused_ = false;
-  bool answers_utf8_probe_ = true;
+  bool answersUtf8Probe_ = true;
 };
 
 // Frames of a paint stream end with this sequence.

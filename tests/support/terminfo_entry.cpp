@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "pc/capability_forms.hpp"
+
 namespace testsupport {
 
 namespace {
 
 // The capabilities the check asks about.
 const char* const kFlags[] = {"bce"};
-const char* const kStrings[] = {"ech", "csr", "indn", "rin", "ind", "ri", "hpa", "vpa", "el", "Cs"};
 
 std::string withoutPadding(const char* value) {
   std::string text(value);
@@ -35,8 +36,9 @@ std::optional<TerminfoEntry> TerminfoEntry::load(const std::string& term) {
   for (const char* name : kFlags) {
     if (::tigetflag(name) > 0) entry.flags_.emplace_back(name);
   }
-  for (const char* name : kStrings) {
-    char* value = ::tigetstr(name);
+  for (std::string_view form : pc::kFormNames) {
+    std::string name(form);
+    char* value = ::tigetstr(name.c_str());
     if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
       entry.strings_.emplace_back(name, withoutPadding(value));
     }
@@ -61,8 +63,8 @@ std::string TerminfoEntry::string(const std::string& name) const {
 std::vector<std::string> unsupportedSequences(std::string_view stream,
                                               const std::optional<TerminfoEntry>& entry) {
   std::vector<std::string> bad;
-  auto has = [&](const char* cap, std::string_view form) {
-    return entry && entry->string(cap) == form;
+  auto has = [&](const pc::CapabilityForm& cap) {
+    return entry && entry->string(std::string(cap.name)) == cap.form;
   };
   bool bce = entry && entry->flag("bce");
   bool penBackground = false;  // the pen has a background colour, not the default
@@ -72,7 +74,7 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
   for (std::size_t at = 0; at < stream.size();) {
     char ch = stream[at];
     if (ch == '\n') {
-      if (!has("ind", "\n")) bad.push_back("LF, no ind");
+      if (!has(pc::kIndexLineFeedForm)) bad.push_back("LF, no ind");
       reliesOnBce("LF");
       ++at;
       continue;
@@ -93,7 +95,7 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
       auto end = stream.find('\a', at);
       std::string_view body =
           stream.substr(at + 2, end == std::string_view::npos ? end : end - at - 2);
-      if (!body.starts_with("12;") || !has("Cs", "\x1b]12;%p1%s\x07")) {
+      if (!body.starts_with("12;") || !has(pc::kCursorColorForm)) {
         bad.push_back("OSC " + std::string(body.substr(0, body.find(';'))));
       }
       at = end == std::string_view::npos ? stream.size() : end + 1;
@@ -101,13 +103,10 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
     }
     if (next != '[') {
       if (next == 'D') {
-        if (!has("ind",
-                 "\x1b"
-                 "D"))
-          bad.push_back("IND, no ind");
+        if (!has(pc::kIndexEscDForm)) bad.push_back("IND, no ind");
         reliesOnBce("IND");
       } else if (next == 'M') {
-        if (!has("ri", "\x1bM")) bad.push_back("RI, no ri");
+        if (!has(pc::kReverseIndexForm)) bad.push_back("RI, no ri");
         reliesOnBce("RI");
       } else {
         bad.push_back(std::string("ESC ") + next);
@@ -165,28 +164,28 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
         break;
       }
       case 'G':
-        if (!has("hpa", "\x1b[%i%p1%dG")) bad.push_back(seq + ", no hpa");
+        if (!has(pc::kColumnAddressForm)) bad.push_back(seq + ", no hpa");
         break;
       case 'd':
-        if (!has("vpa", "\x1b[%i%p1%dd")) bad.push_back(seq + ", no vpa");
+        if (!has(pc::kRowAddressForm)) bad.push_back(seq + ", no vpa");
         break;
       case 'X':
-        if (!has("ech", "\x1b[%p1%dX")) bad.push_back(seq + ", no ech");
+        if (!has(pc::kEraseCharsForm)) bad.push_back(seq + ", no ech");
         reliesOnBce(seq);
         break;
       case 'K':
-        if (!has("el", "\x1b[K")) bad.push_back(seq + ", no el");
+        if (!has(pc::kEraseLineForm)) bad.push_back(seq + ", no el");
         reliesOnBce(seq);
         break;
       case 'r':
-        if (!has("csr", "\x1b[%i%p1%d;%p2%dr")) bad.push_back(seq + ", no csr");
+        if (!has(pc::kScrollRegionForm)) bad.push_back(seq + ", no csr");
         break;
       case 'S':
-        if (!has("indn", "\x1b[%p1%dS")) bad.push_back(seq + ", no indn");
+        if (!has(pc::kScrollUpForm)) bad.push_back(seq + ", no indn");
         reliesOnBce(seq);
         break;
       case 'T':
-        if (!has("rin", "\x1b[%p1%dT")) bad.push_back(seq + ", no rin");
+        if (!has(pc::kScrollDownForm)) bad.push_back(seq + ", no rin");
         reliesOnBce(seq);
         break;
       default:

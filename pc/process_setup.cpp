@@ -1,0 +1,81 @@
+#include "pc/process_setup.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace pc {
+
+namespace {
+
+bool keepStandardDescriptor(int fd) {
+  if (::fcntl(fd, F_GETFD) != -1) return true;
+  int nullFd = ::open("/dev/null", O_RDWR);
+  if (nullFd >= 0 && nullFd != fd) ::close(nullFd);
+  return false;
+}
+
+struct Work {
+  void (*work)(void*);
+  void* arg;
+};
+
+}  // namespace
+
+void raiseDefaultThreadStack() {
+  pthread_attr_t attr;
+  if (::pthread_getattr_default_np(&attr) != 0) return;
+  std::size_t size = 0;
+  if (::pthread_attr_getstacksize(&attr, &size) == 0 && size < kThreadStack &&
+      ::pthread_attr_setstacksize(&attr, kThreadStack) == 0) {
+    ::pthread_setattr_default_np(&attr);
+  }
+  ::pthread_attr_destroy(&attr);
+}
+
+void runOnThreadStack(void (*work)(void*), void* arg) {
+  Work job{work, arg};
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = ::pthread_attr_init(&attr) == 0;
+  if (started) {
+    ::pthread_attr_setstacksize(&attr, kThreadStack);
+    started = ::pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                    auto* j = static_cast<Work*>(p);
+                    j->work(j->arg);
+                    return nullptr;
+                  },
+                  &job) == 0;
+    ::pthread_attr_destroy(&attr);
+  }
+  if (started) {
+    ::pthread_join(thread, nullptr);
+  } else {
+    work(arg);
+  }
+}
+
+bool parkClosedStandardDescriptors() {
+  bool stdinOpen = keepStandardDescriptor(0);
+  keepStandardDescriptor(1);
+  keepStandardDescriptor(2);
+  return !stdinOpen;
+}
+
+void wakeOnTime() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+
+bool descriptorsToSpare(int wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  int spare = 0;
+  for (int fd = 0; fd < static_cast<int>(limit.rlim_cur) && spare < wanted; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) ++spare;
+  }
+  return spare >= wanted;
+}
+
+}  // namespace pc

@@ -1,0 +1,37 @@
+#pragma once
+// What the process needs before the PC runs, and the one rule for the stacks of its threads.
+
+#include <cstddef>
+
+namespace pc {
+
+// Every thread of ours, and by default every thread the libraries start (the sound servers'
+// clients among them), gets this much stack rather than what RLIMIT_STACK gives: the terminfo
+// library and ALSA's configuration parser use large frames and recurse, and a tiny `ulimit -s`
+// would overflow them at once.
+inline constexpr std::size_t kThreadStack = std::size_t{1} << 20;
+
+// Raises the default stack of threads started from now on to kThreadStack, if below it.
+void raiseDefaultThreadStack();
+
+// Runs `work(arg)` on a thread of ours with kThreadStack and waits for it; on the caller's own
+// stack when no thread can be had.
+void runOnThreadStack(void (*work)(void*), void* arg);
+
+// A closed standard descriptor would be taken by the next open(), and the terminal could end
+// up read as standard input: /dev/null is parked on each closed one. True when standard input
+// was closed.
+bool parkClosedStandardDescriptors();
+
+// Wakes from a timed wait when it ends, not up to the kernel's default slack later: seven
+// slide steps must not drift.
+void wakeOnTime();
+
+// The sound system needs descriptors of its own (and fails hard without them): with fewer
+// than this many to spare at the start, the PC runs without sound.
+inline constexpr int kSoundDescriptors = 8;
+
+// Whether `wanted` descriptors can still be opened under RLIMIT_NOFILE.
+bool descriptorsToSpare(int wanted);
+
+}  // namespace pc
