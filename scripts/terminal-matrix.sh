@@ -21,7 +21,8 @@ small="$repo/docs/terminals"
 [ "${VARMOTIS_MATRIX_BIDI-}" != default ] || small="$small/default"
 
 all="xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty alacritty
-mlterm urxvt st qterminal terminology tmux tmux-vte screen screen-vte xterm-latin1"
+mlterm urxvt st qterminal terminology tmux tmux-vte screen screen-vte xterm-latin1
+xterm.js-canvas xterm.js-webgl xterm.js-dom"
 
 # --- what each terminal is and how it is started -------------------------------
 
@@ -34,6 +35,7 @@ package_of() {
     screen) echo "screen xterm" ;;
     screen-vte) echo "screen gnome-terminal" ;;
     xterm-latin1) echo xterm ;;
+    xterm.js-*) echo chromium ;;
     *) echo "$1" ;;
   esac
 }
@@ -312,6 +314,23 @@ brown_share() {
     -fill black +opaque white -format '%[fx:int(100*mean+0.5)]' info: 2>/dev/null || echo "?"
 }
 
+# xterm.js, the terminal of VS Code, JupyterLab and ttyd, in a page of our own
+# (scripts/browser/) on a pty from node-pty, in headless Chromium: the check waits on
+# each screen itself.
+drive_browser() {
+  name=$1
+  dir="$run/$name"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  result=$(NODE_MODULES="$repo/build-browser/node_modules" \
+    node "$repo/scripts/browser/check.mjs" "${name#xterm.js-}" "$dir" "$repo" 2>"$dir/check.log")
+  for step in intro prompt result after; do
+    [ -s "$dir/$step.png" ] || continue
+    convert "$dir/$step.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$step.png"
+  done
+  echo "${result:-no result: see $dir/check.log}" >"$dir/outcome"
+}
+
 # Runs in a process group of its own under a time-out: prints its outcome into
 # $dir/outcome.
 drive() {
@@ -460,7 +479,10 @@ case ${1-} in
     ;;
   --drive) # NAME RUN
     run=$3
-    drive "$2"
+    case $2 in
+      xterm.js-*) drive_browser "$2" ;;
+      *) drive "$2" ;;
+    esac
     exit 0
     ;;
 esac
@@ -471,15 +493,27 @@ chosen=${*:-$all}
 # a window; x11-utils: xwininfo; imagemagick: xwd to PNG, the small copies and
 # the colour count; dbus, dbus-x11: a session bus for the terminals that need
 # one; libgl1-mesa-dri: software OpenGL for kitty and alacritty; openbox: a
-# window manager for terminology.
+# window manager for terminology; chromium, npm: the browser check, whose packages
+# (xterm.js, node-pty, puppeteer-core: scripts/browser/package.json) npm installs
+# into build-browser/.
 packages="xvfb fonts-dejavu-core xdotool x11-apps x11-utils imagemagick dbus dbus-x11
 libgl1-mesa-dri openbox xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty
-alacritty mlterm rxvt-unicode stterm qterminal terminology tmux screen"
+alacritty mlterm rxvt-unicode stterm qterminal terminology tmux screen chromium npm"
 # shellcheck source=scripts/packages.sh
 . scripts/packages.sh
 # shellcheck disable=SC2086  # one word per package
 install_missing $packages
 [ -x build/varmotis ] || sh scripts/setup.sh
+case " $chosen " in
+  *" xterm.js-"*)
+    if [ ! -d build-browser/node_modules ]; then
+      mkdir -p build-browser
+      cp scripts/browser/package.json build-browser/
+      (cd build-browser && npm install --no-audit --no-fund >npm.log 2>&1) ||
+        echo "npm install failed: see build-browser/npm.log"
+    fi
+    ;;
+esac
 
 run=${VARMOTIS_MATRIX_DIR:-$(mktemp -d /tmp/varmotis-matrix.XXXXXX)}
 mkdir -p "$run" "$small"
