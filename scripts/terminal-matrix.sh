@@ -12,7 +12,8 @@
 # Prints one line per terminal: its version, its exit status, the size and
 # colours the program saw, and how much of the height prompt is the program's
 # brown. VARMOTIS_MATRIX_BIDI=default leaves each terminal's BiDi setting as
-# shipped (the small copies then go to docs/terminals/default/).
+# shipped (the small copies then go to docs/terminals/default/). With
+# VARMOTIS_MATRIX_SHOTS=DIR, xterm's intro, prompt and result go to DIR full size too.
 set -u
 
 cd "$(dirname "$0")/.." || exit 1
@@ -302,6 +303,10 @@ shot() {
     convert "xwd:$dir/$1.xwd" "$dir/$1.png" && rm -f "$dir/$1.xwd"
     # Small enough for the repository, large enough to see order and colours.
     convert "$dir/$1.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$1.png"
+    # The README's own, full size, from xterm's run (scripts/screenshots.sh).
+    if [ -n "${VARMOTIS_MATRIX_SHOTS-}" ] && [ "$name" = xterm ] && [ "$1" != after ]; then
+      cp "$dir/$1.png" "$VARMOTIS_MATRIX_SHOTS/$1.png"
+    fi
     shots=$((shots + 1))
   fi
 }
@@ -329,6 +334,46 @@ drive_browser() {
     convert "$dir/$step.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$step.png"
   done
   echo "${result:-no result: see $dir/check.log}" >"$dir/outcome"
+}
+
+# Share of the picture in the given colours, in percent.
+colour_share() { # PNG COLOUR...
+  f=$1
+  shift
+  opaque=""
+  for c in "$@"; do opaque="$opaque -opaque $c"; done
+  # shellcheck disable=SC2086  # one word per option
+  convert "$f" -alpha off -fuzz 4% -fill white $opaque -fill black +opaque white \
+    -format '%[fx:int(100*mean+0.5)]' info: 2>/dev/null || echo 0
+}
+
+# The program's colours as the terminals show them: VGA, or the nearest of 256.
+blue="#0000AA #0000AF"
+grey="#AAAAAA #A8A8A8"
+brown="#AA5500 #AF5F00"
+
+# Screen states, checked on a small grab ($probe).
+settled() { true; }
+intro_shown() { [ "$(colour_share "$probe" $blue)" -ge 10 ]; } # the intro box
+# The cycle's brown with a prompt box, or with the result panel.
+prompt_shown() { [ "$(colour_share "$probe" $brown)" -ge 50 ] && [ "$(colour_share "$probe" $grey)" -ge 2 ]; }
+result_shown() { [ "$(colour_share "$probe" $brown)" -ge 30 ] && [ "$(colour_share "$probe" $grey)" -ge 10 ]; }
+
+# Waits until the window shows a state: two grabs in a row alike (it has settled) and
+# STATE holds of them; gives up after ten seconds.
+wait_screen() { # STATE
+  probe="$dir/probe.png"
+  previous=""
+  n=0
+  while [ $n -lt 40 ]; do
+    xwd -silent -id "$window" 2>/dev/null | convert xwd:- -sample 25% "$probe" 2>/dev/null
+    sum=$(md5sum <"$probe")
+    [ "$sum" != "$previous" ] || ! "$1" || return 0
+    previous=$sum
+    n=$((n + 1))
+    sleep 0.2
+  done
+  return 1
 }
 
 # Runs in a process group of its own under a time-out: prints its outcome into
@@ -424,22 +469,23 @@ EOF
   fi
   fit_80x25 || true
   touch "$dir/go"
-  sleep 2.5 # the intro is up; it takes a key after two seconds
+  # Each step waits for the screen it leads to. Keys typed early are kept by the program.
+  wait_screen intro_shown
   shot intro
   xdotool key space
-  sleep 3.5 # the banner slides up, the beep, the height box
+  wait_screen prompt_shown
   xdotool type --delay 120 '1.80'
-  sleep 0.7
+  wait_screen settled
   shot prompt
   xdotool key Return
-  sleep 2 # the weight box
+  wait_screen prompt_shown
   xdotool type --delay 120 '70'
   xdotool key Return
-  sleep 3.5 # the five tones, then the result
+  wait_screen result_shown
   shot result
   xdotool key o
   wait_for "$dir/status" 100 || true
-  sleep 1
+  wait_screen settled
   shot after
 
   status=$(cat "$dir/status" 2>/dev/null || echo "none")
