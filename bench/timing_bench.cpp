@@ -12,6 +12,7 @@
 
 #include "pc/machine.hpp"
 #include "screen/cues.hpp"
+#include "support/frame_end.hpp"
 #include "support/memory_machine.hpp"
 #include "support/report.hpp"
 #include "support/session.hpp"
@@ -20,7 +21,7 @@ namespace {
 
 using namespace bench;
 
-constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+using testsupport::kFrameEnd;
 constexpr int kSlideSteps = 7;
 constexpr double kSlideStepMs = 200;
 constexpr double kTones[5] = {100, 200, 100, 100, 200};  // music()'s lengths, ms

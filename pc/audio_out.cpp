@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "pc/alsa_modules.hpp"
+#include "pc/crash_signals.hpp"
 #include "pc/process_setup.hpp"
 
 namespace pc {
@@ -292,13 +293,14 @@ void* threadMain(void* arg) {
   return nullptr;
 }
 
-// The audio thread takes none of the process's signals: those are the program's to handle.
+// The audio thread takes none of the process's signals, those are the program's to handle; but
+// the crash signals, which only the thread that faulted can take.
 class SignalsBlocked {
  public:
   SignalsBlocked() {
     sigset_t all;
     sigfillset(&all);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, fault);
+    for (int fault : kCrashSignals) sigdelset(&all, fault);
     pthread_sigmask(SIG_BLOCK, &all, &saved_);
   }
   ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }

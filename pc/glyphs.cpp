@@ -4,7 +4,8 @@
 
 namespace pc {
 
-// Generated from pc/iran-system.tsv; tests/glyphs_test.cpp keeps the two in step.
+// The table of pc/iran-system.tsv, written out here by hand; tests/glyphs_test.cpp checks that
+// the two agree row for row.
 constexpr std::array<char32_t, 256> kIranSystemGlyphs = {
     0x0000,  // 0x00 NULL
     0x263A,  // 0x01 WHITE SMILING FACE

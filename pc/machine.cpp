@@ -225,10 +225,7 @@ void Machine::delay(Clock::duration d) {
 
 int Machine::getKey() {
   begin();
-  if (session_.keySource() == TerminalSession::KeySource::kStandardInput) {
-    if (!keys_.empty()) return keys_.pop();
-    return stdin_.get();
-  }
+  if (session_.keySource() == TerminalSession::KeySource::kStandardInput) return stdin_.get();
   // Keys already typed are taken without painting in between, as the PC would.
   while (keys_.empty()) {
     if (session_.inputFd() < 0 || waitBroken_) return -1;

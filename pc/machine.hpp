@@ -56,7 +56,6 @@ class Machine {
   // Machine time: stands still while the process is stopped, so that a slide or a
   // tone goes on where it was.
   Clock::time_point now() const;
-  TypeAhead& typeAhead() { return keys_; }
   // The speaker; none until the program first uses a device.
   const Speaker* speaker() const { return speaker_ ? &*speaker_ : nullptr; }
 

@@ -9,15 +9,13 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "pc/crash_signals.hpp"
 #include "pc/terminal.hpp"
 
 namespace pc {
 
 namespace {
 
-// Signals raised by the faulting instruction itself: returning from their handler would
-// only fault again, so the handler restores and dies on the spot.
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 // Signals that do not end the process and that the loop still acts on.
 constexpr std::array kOtherEvents = {SIGTSTP, SIGCONT, SIGWINCH};
 

@@ -76,7 +76,7 @@ Terminal::~Terminal() {
   ::close(fd_);
 }
 
-void Terminal::setup() {
+void Terminal::setUp() {
   termios raw = saved_;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~OPOST;

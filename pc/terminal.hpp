@@ -1,13 +1,6 @@
 #pragma once
-// The controlling terminal, /dev/tty: the one owner of its modes.
-//
-// Sequences sent on set-up:  CSI ?1049h (alternate screen), CSI 8 l (explicit BiDi:
-// the terminal must not reorder the visual-order Persian), CSI 1 SP k (left-to-right
-// presentation), CSI ?25h (cursor shown).
-// On restore:                CSI ?25h, CSI 0 m, CSI 8 h (implicit BiDi back), CSI H and
-//                            CSI 2 J (for a terminal that ignores the alternate screen:
-//                            our screen cleared in default colours, cursor home), CSI
-//                            ?1049l (normal screen), then the modes found at the start.
+// The controlling terminal, /dev/tty: the one owner of its modes. What it sends on set-up and
+// on restore is kTerminalSetup and kTerminalRestore, with what terminalModes adds.
 
 #include <signal.h>
 #include <termios.h>
@@ -27,7 +20,12 @@ struct TerminalSize {
   int rows = 0;
 };
 
+// Alternate screen; explicit BiDi, since the Persian is sent in visual order and must not be
+// reordered; left-to-right presentation; cursor shown.
 inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x1b[?25h";
+// Cursor shown, pen reset, implicit BiDi back; home and clear, so that a terminal that ignores
+// the alternate screen is left blank in its default colours; normal screen. The modes found at
+// the start are set after it.
 inline constexpr std::string_view kTerminalRestore =
     "\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
 
@@ -61,8 +59,8 @@ class Terminal {
   void useModes(const TerminalModes& modes);
   // Raw input with the signal keys kept, alternate screen. Safe to call again
   // (after a stop, or when the shell changed the modes behind our back).
-  void setup();
-  // Puts back everything setup changed, without ever waiting for the terminal to
+  void setUp();
+  // Puts back everything setUp changed, without ever waiting for the terminal to
   // read: what it has not read yet is dropped when the restore would not fit. Safe
   // to call twice.
   void restore();

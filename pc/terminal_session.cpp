@@ -27,7 +27,7 @@ TerminalSession::~TerminalSession() { end(); }
 bool TerminalSession::linesTyped(int fd) const { return term_ && fd >= 0 && ::isatty(fd); }
 
 void TerminalSession::setUp() {
-  term_->setup();
+  term_->setUp();
   SignalEvents::armCrashRestore(true);
   readSize();
 }

@@ -24,7 +24,7 @@ cmake --build build-bench -j "$jobs" >/dev/null
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-benches="bytes timing heard idle startup memory way_out"
+benches=$(cat build-bench/bench/benchmarks)  # as bench/CMakeLists.txt lists them
 failed=""
 
 if [ -n "$smoke" ]; then

@@ -8,7 +8,6 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-30}
-targets="keys_fuzz number_scanner_fuzz console_fuzz framed_box_fuzz"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== fuzzing, ${seconds} s per target"
@@ -23,6 +22,7 @@ fi
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOTIS_FUZZ=ON \
   -DVARMOTIS_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzzers
+targets=$(cat build-fuzz/tests/fuzz/fuzzers)  # every tests/fuzz/*_fuzz.cpp
 
 for t in $targets; do
   mkdir -p "$work/$t/corpus"

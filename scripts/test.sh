@@ -1,7 +1,8 @@
 #!/bin/sh
-# Sets up everything and runs the whole test suite: a normal build and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers briefly and a
-# smoke run of the benchmarks. Ends with one line: "tests: N passed, N failed".
+# Sets up everything and runs the whole test suite: a normal build, one with clang and one
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then the check for library functions
+# that only tests use, the fuzzers briefly and a smoke run of the benchmarks. Ends with one
+# line: "tests: N passed, N failed".
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ trap 'rm -f "$log" "$status"' EXIT
 failed=0
 
 # Runs ctest in build dir $1, keeping its summary; a failure is counted, not fatal,
-# so that both suites report.
+# so that every suite reports.
 suite() {
   { ctest --test-dir "$1" --output-on-failure -j "$jobs" && echo 0 >"$status" ||
       echo $? >"$status"; } | tee -a "$log"
@@ -24,6 +25,11 @@ suite() {
 echo "== tests"
 suite build
 
+echo "== tests built with clang"
+CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOTIS_TESTS=ON >/dev/null
+cmake --build build-clang -j "$jobs"
+suite build-clang
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVARMOTIS_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
@@ -31,6 +37,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 LSAN_OPTIONS=suppressions=$(pwd)/tests/sanitizer/lsan.supp  # third-party leaks, with reasons
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 suite build-sanitize
+
+echo "== functions of the libraries that only tests use"
+sh scripts/unused-functions.sh || failed=1
+sh scripts/unused-functions.sh --probe || failed=1
 
 sh scripts/fuzz.sh
 sh scripts/bench.sh --smoke

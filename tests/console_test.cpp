@@ -135,12 +135,16 @@ TEST_F(Console, GettextPuttextRefuseBadRectanglesAndCopyNothing) {
   }
 }
 
-TEST_F(Console, GetchGivesQueuedKeysInOrder) {
-  for (std::uint8_t k : {std::uint8_t{'h'}, std::uint8_t{0x00}, std::uint8_t{0x3B}})
-    machine->typeAhead().push(k);
+// Without a terminal the keys are standard input's bytes, in order, until it ends.
+TEST(ConsoleKeys, GetchGivesTypedKeysInOrder) {
+  testsupport::bootMemoryMachine(true, std::string_view("h\x00\x3B", 3));
   EXPECT_EQ(getch(), 'h');
   EXPECT_EQ(getch(), 0x00);
   EXPECT_EQ(getch(), 0x3B);
+  EXPECT_EQ(getch(), -1);
+}
+
+TEST_F(Console, GetchWithoutTerminalOrInputGivesNoKey) {
   EXPECT_EQ(getch(), -1);  // no terminal, no standard input: no key can come
 }
 

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "flow/intro_texts.hpp"
 #include "pc/glyphs.hpp"
+#include "screen/console.hpp"
 #include "support/arabic_forms.hpp"
 #include "support/memory_machine.hpp"
 
@@ -44,15 +46,13 @@ TEST(Intro, LineThreeSaysPressAKeyToContinueInJoinedPersian) {
 }
 
 TEST(Intro, PausesTwoSecondsThenTakesExactlyOneKeyCode) {
-  pc::Machine& machine = testsupport::bootMemoryMachine();
   // F1, typed during the pause: 0 and then its scan code.
-  machine.typeAhead().push(0x00);
-  machine.typeAhead().push(0x3B);
+  pc::Machine& machine = testsupport::bootMemoryMachine(true, std::string_view("\x00\x3B", 2));
   auto start = machine.now();
   varmotis::intro();
   EXPECT_GE(machine.now() - start, std::chrono::seconds(2));
-  ASSERT_EQ(machine.typeAhead().size(), 1u);
-  EXPECT_EQ(machine.typeAhead().pop(), 0x3B);
+  EXPECT_EQ(varmotis::getch(), 0x3B);
+  EXPECT_EQ(varmotis::getch(), -1);
 }
 
 }  // namespace

@@ -217,12 +217,36 @@ TEST(Machine, AWaitThatCannotWorkEndsInputCleanly) {
   EXPECT_TRUE(std::string_view(child.output()).ends_with(pc::kTerminalRestore));
 }
 
-// A delay never ends early, and the clock it waits on stands still while stopped.
+// A delay never ends early.
 TEST(Machine, ADelayEndsNoEarlierThanAsked) {
   pc::Machine& m = testsupport::bootMemoryMachine(false);
   auto start = m.now();
   m.delay(30ms);
   EXPECT_GE(m.now() - start, 30ms);
+}
+
+// The machine's clock stands still while the program is stopped: a delay stopped by Ctrl-Z for
+// two seconds still lasts its one second of machine time, and no more, once continued.
+TEST(Machine, TheClockStandsStillWhileStopped) {
+  ForkedMachine child(
+      [](pc::Machine& m) {
+        auto start = m.now();
+        auto realStart = std::chrono::steady_clock::now();
+        m.delay(1s);
+        auto took = m.now() - start;
+        auto realTook = std::chrono::steady_clock::now() - realStart;
+        return took >= 1s && took < realTook - 1500ms ? 0 : 1;
+      },
+      true);
+  ASSERT_TRUE(child.readUntil(setUp));
+  child.signalForeground(SIGTSTP);
+  ASSERT_TRUE(
+      child.readUntil([&child](const std::string&) { return child.foregroundState() == 'T'; }));
+  std::this_thread::sleep_for(2s);
+  child.signalForeground(SIGCONT);
+  auto status = child.wait();
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST(Machine, AVirtualDelayMovesTheClockExactly) {

@@ -928,8 +928,9 @@ TEST(Painter, TheCursorTakesItsCellsForegroundWhereTheEntrySaysItCan) {
       painter.paint(v, 25, out);
       std::string want = can ? step.want : "";
       EXPECT_EQ(count(out, "\x1b]"), want.empty() ? 0 : 1) << testing::PrintToString(out);
-      if (!want.empty())
+      if (!want.empty()) {
         EXPECT_NE(out.find(want), std::string::npos) << testing::PrintToString(out);
+      }
     }
     EXPECT_EQ(pc::terminalModes(caps).restore.starts_with("\x1b]112\a"), can);
   }

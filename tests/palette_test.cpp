@@ -4,22 +4,21 @@
 
 #include <cstdlib>
 
+#include "support/vga_colours.hpp"
+
 namespace {
 
-using pc::ColorMode;
 using pc::Rgb;
 
+// Against the colours as the VGA hardware forms them from the bits of their number.
 TEST(Palette, VgaTextColours) {
-  const Rgb expected[16] = {
-      {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-      {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-      {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-  };
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(pc::vgaColor(i) == expected[i]);
+    Rgb got = pc::vgaColor(i);
+    testsupport::Rgb want = testsupport::vgaRgb(i);
+    EXPECT_EQ((testsupport::Rgb{got.r, got.g, got.b}), want);
   }
+  EXPECT_TRUE(pc::vgaColor(6) == (Rgb{0xAA, 0x55, 0x00})) << "brown";
 }
 
 TEST(Palette, XtermCubeAndGreyRamp) {
@@ -58,12 +57,21 @@ TEST(Palette, Nearest256) {
   }
 }
 
-TEST(Palette, Ansi16SwapsBlueAndRed) {
-  // VGA black, blue, green, cyan, red, magenta, brown, light grey, then the bright eight.
-  const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// ANSI colour n lights red, green and blue by its bits 0, 1 and 2, and is bright by bit 3: the
+// one chosen for each VGA colour lights the components that colour has.
+TEST(Palette, Ansi16LightsTheVgaColoursComponents) {
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(pc::ansi16(i), ansi[i]);
+    int ansi = pc::ansi16(i);
+    ASSERT_GE(ansi, 0);
+    ASSERT_LE(ansi, 15);
+    Rgb c = pc::vgaColor(i);
+    bool bright = (i & 8) != 0;
+    int off = bright ? 0x55 : 0x00;  // what an unlit component shows
+    EXPECT_EQ((ansi & 8) != 0, bright);
+    EXPECT_EQ((ansi & 1) != 0, c.r > off) << "red";
+    EXPECT_EQ((ansi & 2) != 0, c.g > off) << "green";
+    EXPECT_EQ((ansi & 4) != 0, c.b > off) << "blue";
   }
 }
 

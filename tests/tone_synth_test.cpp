@@ -65,6 +65,56 @@ Measured measure(const std::vector<float>& s, long begin, long end) {
   return {hz, hz / (span - 1)};
 }
 
+// The tone of a divisor: the PC timer's input clock, 1.193181 MHz, divided.
+double hzOf(int divisor) { return 1193181.0 / divisor; }
+
+// What a cue of `events` must sound like, sample 0 standing for `from`: silence up to the first
+// event's sample; from there to the last's, every sample a half of the square wave (the first
+// at the top), with no gap between tones; each tone at its divisor's frequency; every half
+// period whole, so that a run between two edges lies between the shorter and the longer half
+// period of the tones it covers (only the last, cut by the speaker going off, may be shorter);
+// then silence. A tone shorter than two periods is too short to measure.
+void expectCue(const std::vector<float>& s, const std::vector<ToneEvent>& events,
+               Clock::time_point from) {
+  std::vector<long> starts;
+  for (const ToneEvent& e : events) starts.push_back(sampleOf(e.at, from));
+  long first = starts.front(), last = starts.back();
+  ASSERT_LE(last, static_cast<long>(s.size()));
+  for (long i = 0; i < static_cast<long>(s.size()); ++i) {
+    bool inCue = i >= first && i < last;
+    if (inCue ? std::abs(s[i]) != kA : s[i] != 0.0f) {
+      FAIL() << "sample " << i << " is " << s[i] << ", cue is [" << first << ", " << last << ")";
+    }
+  }
+  EXPECT_EQ(s[first], kA) << "a tone after silence starts at the top";
+  for (std::size_t k = 0; k + 1 < events.size(); ++k) {
+    if (starts[k + 1] - starts[k] < 2 * kRate / hzOf(events[k].divisor)) continue;  // too short
+    SCOPED_TRACE("tone " + std::to_string(k));
+    Measured m = measure(s, starts[k], starts[k + 1]);
+    EXPECT_NEAR(m.hz, hzOf(events[k].divisor), m.tolerance);
+  }
+  auto halfPeriod = [&](long i) {
+    std::size_t k = 0;
+    while (k + 1 < starts.size() && starts[k + 1] <= i) ++k;
+    return kRate / 2 / hzOf(events[k].divisor);
+  };
+  long runStart = first;
+  for (long i = first + 1; i <= last; ++i) {
+    if (i < last && s[i] == s[runStart]) continue;
+    // The edge that began the run fell between samples runStart - 1 and runStart.
+    long edgeFrom = std::max(first, runStart - 1);
+    double shortest = std::min(halfPeriod(edgeFrom), halfPeriod(i - 1));
+    double longest = std::max(halfPeriod(edgeFrom), halfPeriod(i - 1));
+    long length = i - runStart;
+    SCOPED_TRACE("run [" + std::to_string(runStart) + ", " + std::to_string(i) + ")");
+    EXPECT_LE(length, std::ceil(longest));
+    if (i < last) {
+      EXPECT_GE(length, std::floor(shortest));
+    }
+    runStart = i;
+  }
+}
+
 TEST(TimerDivisor, Table) {
   struct Case {
     unsigned hz;
@@ -79,9 +129,7 @@ TEST(TimerDivisor, Table) {
   EXPECT_EQ(pc::toneFrequency(0), 0.0);
 }
 
-// Beep and music: silent up to the cue's first sample, then every sample a half of the
-// square wave up to its last (no gap between tones), each tone at its divisor's frequency,
-// and silence after. Also with the cue off the sample grid.
+// Beep and music, also with the cue off the sample grid.
 TEST(RenderTones, CuesAreSampleExactWithoutGaps) {
   for (const auto* cue : {&kBeep, &kMusic}) {
     for (auto offset : {0ns, 7us + 3ns}) {
@@ -92,20 +140,7 @@ TEST(RenderTones, CuesAreSampleExactWithoutGaps) {
       Clock::time_point to = events.back().at + 100ms;
       std::vector<float> s = pc::renderTones(events, from, to, kRate);
       ASSERT_EQ(static_cast<long>(s.size()), sampleOf(to, from));
-
-      long first = sampleOf(events.front().at, from), last = sampleOf(events.back().at, from);
-      for (long i = 0; i < static_cast<long>(s.size()); ++i) {
-        bool inCue = i >= first && i < last;
-        if (inCue ? std::abs(s[i]) != kA : s[i] != 0.0f) {
-          FAIL() << "sample " << i << " is " << s[i] << ", cue is [" << first << ", " << last
-                 << ")";
-        }
-      }
-      for (std::size_t k = 0; k + 1 < events.size(); ++k) {
-        SCOPED_TRACE("tone " + std::to_string(k));
-        Measured m = measure(s, sampleOf(events[k].at, from), sampleOf(events[k + 1].at, from));
-        EXPECT_NEAR(m.hz, pc::toneFrequency(events[k].divisor), m.tolerance);
-      }
+      expectCue(s, events, from);
     }
   }
 }
@@ -117,44 +152,19 @@ TEST(RenderTones, ToneIsTheDivisorsFrequency) {
     ToneEvent on[] = {{kT0, pc::timerDivisor(hz)}};
     std::vector<float> s = pc::renderTones(on, kT0, kT0 + 4s, kRate);
     Measured m = measure(s, 0, static_cast<long>(s.size()));
-    EXPECT_NEAR(m.hz, pc::toneFrequency(pc::timerDivisor(hz)), m.tolerance);
+    EXPECT_NEAR(m.hz, hzOf(pc::timerDivisor(hz)), m.tolerance);
     EXPECT_GT(std::abs(m.hz - hz), m.tolerance);
   }
 }
 
 // Every half period of the wave is whole: a change of tone never cuts one short, so the
-// only jumps are the wave's own edges. Runs lie between the shorter and the longer half
-// period of the tones they cover; only the last, cut by nosound, may be shorter.
+// only jumps are the wave's own edges. Music, and a change just after a falling edge, where
+// restarting the phase would leave a run of two samples.
 TEST(RenderTones, PhaseRunsOnAcrossToneChanges) {
-  // Music, and a change just after a falling edge, where restarting the phase would leave
-  // a run of two samples.
   std::vector<ToneEvent> midHalf = {
       {kT0, pc::timerDivisor(1000)}, {kT0 + 541666ns, pc::timerDivisor(500)}, {kT0 + 20ms, 0}};
   for (const auto& events : {cueEvents(kMusic), midHalf}) {
-    std::vector<float> s = pc::renderTones(events, kT0, events.back().at + 1ms, kRate);
-    std::vector<long> starts = {0};
-    for (std::size_t k = 1; k < events.size(); ++k) starts.push_back(sampleOf(events[k].at, kT0));
-    auto halfPeriod = [&](long i) {
-      std::size_t k = 0;
-      while (k + 1 < starts.size() && starts[k + 1] <= i) ++k;
-      return kRate / 2 / pc::toneFrequency(events[k].divisor);
-    };
-    long end = starts.back();
-    long runStart = 0;
-    for (long i = 1; i <= end; ++i) {
-      if (i < end && s[i] == s[runStart]) continue;
-      // The edge that began the run fell between samples runStart - 1 and runStart.
-      long edgeFrom = std::max(0L, runStart - 1);
-      double shortest = std::min(halfPeriod(edgeFrom), halfPeriod(i - 1));
-      double longest = std::max(halfPeriod(edgeFrom), halfPeriod(i - 1));
-      long length = i - runStart;
-      SCOPED_TRACE("run [" + std::to_string(runStart) + ", " + std::to_string(i) + ")");
-      EXPECT_LE(length, std::ceil(longest));
-      if (i < end) {
-        EXPECT_GE(length, std::floor(shortest));
-      }
-      runStart = i;
-    }
+    expectCue(pc::renderTones(events, kT0, events.back().at + 1ms, kRate), events, kT0);
   }
 }
 
@@ -191,9 +201,9 @@ struct Callbacks {
   }
 };
 
-// While callbacks come steadily, the stream plays exactly what renderTones makes of the same
-// events over its timeline (one period behind the clock), and each event starts in the
-// callback that came at most one period after it.
+// While callbacks come steadily, the stream plays each event on the sample of its own time on
+// a timeline one period behind the clock, and each event starts in the callback that came at
+// most one period after it.
 TEST(ToneStream, SteadyCallbacksPlayTheEventsSampleExact) {
   std::vector<ToneEvent> events = cueEvents(kMusic);
   Callbacks cb(kT0 - 30ms);
@@ -202,9 +212,7 @@ TEST(ToneStream, SteadyCallbacksPlayTheEventsSampleExact) {
   cb.run(120);
   EXPECT_EQ(cb.stream.lastRender(), cb.now - kPeriod);
 
-  Clock::time_point from = kT0 - 30ms - kPeriod;
-  std::vector<float> expected = pc::renderTones(events, from, from + 120 * kPeriod, kRate);
-  EXPECT_EQ(cb.out, expected);
+  expectCue(cb.out, events, kT0 - 30ms - kPeriod);
 
   pc::ToneStream::Rendered r;
   for (const ToneEvent& e : events) {
@@ -263,8 +271,7 @@ TEST(ToneStream, ALateCueIsShiftedWhole) {
     for (const ToneEvent& e : events) cb.stream.post(e);
     cb.run(120);
     // Sample 0 is the cue's first, whenever it came.
-    std::vector<float> expected = pc::renderTones(events, kT0, kT0 + 120 * kPeriod, kRate);
-    EXPECT_EQ(cb.out, expected);
+    expectCue(cb.out, events, kT0);
   }
 }
 

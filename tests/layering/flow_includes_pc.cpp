@@ -1,4 +1,3 @@
-// A program file that reaches past the console into the PC: must not build.
+// A program file that reaches past the console into the PC: must not build. It only includes,
+// so that the one thing that can fail is finding the header.
 #include "pc/machine.hpp"
-
-int probe() { return pc::Machine::get().getKey(); }

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "pc/glyphs.hpp"
-#include "pc/palette.hpp"
+#include "support/vga_colours.hpp"
 
 namespace testsupport {
 
@@ -40,11 +40,6 @@ ExpectedScreen& ExpectedScreen::shadow(int x1, int y1, int x2, int y2) {
   return *this;
 }
 
-Rgb vga(int index) {
-  pc::Rgb c = pc::vgaColor(index);
-  return Rgb{c.r, c.g, c.b};
-}
-
 ::testing::AssertionResult screenMatches(const VtermScreen& screen, const ExpectedScreen& expected,
                                          int rows) {
   std::ostringstream faults;
@@ -56,13 +51,14 @@ Rgb vga(int index) {
       char32_t glyph = pc::joinedGlyph(e.byte, right);
       if (glyph == 0) glyph = U' ';
       bool drawn = glyph != U' ' && glyph != U'\u00A0';
-      bool ok = screen.glyph(x, y) == glyph && screen.bg(x, y) == vga((e.attr >> 4) & 7) &&
-                (!drawn || screen.fg(x, y) == vga(e.attr & 15));
+      bool ok = screen.glyph(x, y) == glyph && screen.bg(x, y) == vgaRgb((e.attr >> 4) & 7) &&
+                (!drawn || screen.fg(x, y) == vgaRgb(e.attr & 15));
       if (!ok && ++count <= 8) {
         faults << "\n  cell " << x << "," << y << ": expected U+" << std::hex << uint32_t(glyph)
-               << " fg " << toString(vga(e.attr & 15)) << " bg " << toString(vga((e.attr >> 4) & 7))
-               << ", shows U+" << uint32_t(screen.glyph(x, y)) << " fg "
-               << toString(screen.fg(x, y)) << " bg " << toString(screen.bg(x, y)) << std::dec;
+               << " fg " << toString(vgaRgb(e.attr & 15)) << " bg "
+               << toString(vgaRgb((e.attr >> 4) & 7)) << ", shows U+"
+               << uint32_t(screen.glyph(x, y)) << " fg " << toString(screen.fg(x, y)) << " bg "
+               << toString(screen.bg(x, y)) << std::dec;
       }
     }
   }

@@ -39,6 +39,4 @@ inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\
 ::testing::AssertionResult screenMatches(const VtermScreen& screen, const ExpectedScreen& expected,
                                          int rows = 25);
 
-Rgb vga(int index);
-
 }  // namespace testsupport

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/frame_end.hpp"
+
 namespace testsupport {
 
 using namespace std::chrono_literals;
@@ -119,8 +121,5 @@ class PtyProcess {
   bool paused_ = false;
   bool answersUtf8Probe_ = true;
 };
-
-// Frames of a paint stream end with this sequence.
-inline constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 
 }  // namespace testsupport

@@ -8,32 +8,12 @@
 #include <stdexcept>
 
 #include "pc/utf8.hpp"
+#include "support/frame_end.hpp"
+#include "support/vga_colours.hpp"
 
 namespace testsupport {
 
 namespace {
-
-constexpr std::string_view kFrameEnd = "\x1b[?2026l";
-
-// The VGA colours in ANSI order: black, red, green, yellow (brown), blue, magenta, cyan, white.
-constexpr std::array<Rgb, 16> kAnsiAsVga = {{
-    {0x00, 0x00, 0x00},
-    {0xAA, 0x00, 0x00},
-    {0x00, 0xAA, 0x00},
-    {0xAA, 0x55, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0xAA, 0x00, 0xAA},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0xFF, 0x55, 0x55},
-    {0x55, 0xFF, 0x55},
-    {0xFF, 0xFF, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0xFF, 0x55, 0xFF},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 // xterm's colours above 15: a 6x6x6 cube, then 24 greys (libvterm's own cube differs).
 Rgb xtermColor(int index) {
@@ -69,7 +49,7 @@ std::size_t incompleteUtf8Tail(std::string_view bytes) {
 Rgb rgbOf(const VTermScreen* screen, VTermColor c) {
   if (VTERM_COLOR_IS_INDEXED(&c) && !VTERM_COLOR_IS_DEFAULT_FG(&c) &&
       !VTERM_COLOR_IS_DEFAULT_BG(&c)) {
-    return c.indexed.idx < 16 ? kAnsiAsVga[c.indexed.idx] : xtermColor(c.indexed.idx);
+    return c.indexed.idx < 16 ? vgaRgb(vgaOfAnsi(c.indexed.idx)) : xtermColor(c.indexed.idx);
   }
   vterm_screen_convert_color_to_rgb(screen, &c);
   return {c.rgb.red, c.rgb.green, c.rgb.blue};
@@ -129,8 +109,9 @@ VtermScreen::VtermScreen(int rows, int cols)
   vterm_screen_reset(screen_, 1);
   VTermState* state = vterm_obtain_state(vt_.get());
   for (int i = 0; i < 16; ++i) {
+    Rgb vga = vgaRgb(vgaOfAnsi(i));
     VTermColor c;
-    vterm_color_rgb(&c, kAnsiAsVga[i].r, kAnsiAsVga[i].g, kAnsiAsVga[i].b);
+    vterm_color_rgb(&c, vga.r, vga.g, vga.b);
     vterm_state_set_palette_color(state, i, &c);
   }
 }

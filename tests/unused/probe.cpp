@@ -1,0 +1,7 @@
+#include "unused/probe.hpp"
+
+namespace pc {
+
+int onlyTestsCallThis() { return 1; }
+
+}  // namespace pc
