@@ -539,12 +539,13 @@ chosen=${*:-$all}
 # a window; x11-utils: xwininfo; imagemagick: xwd to PNG, the small copies and
 # the colour count; dbus, dbus-x11: a session bus for the terminals that need
 # one; libgl1-mesa-dri: software OpenGL for kitty and alacritty; openbox: a
-# window manager for terminology; chromium, npm: the browser check, whose packages
+# window manager for terminology; chromium: the browser check, whose packages
 # (xterm.js, node-pty, puppeteer-core: scripts/browser/package.json) npm installs
-# into build-browser/.
+# into build-browser/ (npm from Debian where there is none: Node.js from elsewhere
+# brings its own).
 packages="xvfb fonts-dejavu-core xdotool x11-apps x11-utils imagemagick dbus dbus-x11
 libgl1-mesa-dri openbox xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty
-alacritty mlterm rxvt-unicode stterm qterminal terminology tmux screen chromium npm"
+alacritty mlterm rxvt-unicode stterm qterminal terminology tmux screen chromium"
 # shellcheck source=scripts/packages.sh
 . scripts/packages.sh
 # shellcheck disable=SC2086  # one word per package
@@ -552,6 +553,7 @@ install_missing $packages
 [ -x build/varmotis ] || sh scripts/setup.sh
 case " $chosen " in
   *" xterm.js-"*)
+    command -v npm >/dev/null || install_missing npm
     if [ ! -d build-browser/node_modules ]; then
       mkdir -p build-browser
       cp scripts/browser/package.json build-browser/
