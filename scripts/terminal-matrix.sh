@@ -357,18 +357,21 @@ settled() { true; }
 intro_shown() { [ "$(colour_share "$probe" $blue)" -ge 10 ]; } # the intro box
 # The cycle's brown with a prompt box, or with the result panel.
 prompt_shown() { [ "$(colour_share "$probe" $brown)" -ge 50 ] && [ "$(colour_share "$probe" $grey)" -ge 2 ]; }
-result_shown() { [ "$(colour_share "$probe" $brown)" -ge 30 ] && [ "$(colour_share "$probe" $grey)" -ge 10 ]; }
+result_shown() { [ "$(colour_share "$probe" $brown)" -ge 30 ] && [ "$(colour_share "$probe" $grey)" -ge 18 ]; }
+# The weight box, which differs from the height box (its last grab: $shown).
+weight_shown() { [ "$sum" != "$shown" ] && prompt_shown; }
 
 # Waits until the window shows a state: two grabs in a row alike (it has settled) and
 # STATE holds of them; gives up after ten seconds.
 wait_screen() { # STATE
   probe="$dir/probe.png"
   previous=""
+  shown=${shown-}
   n=0
   while [ $n -lt 40 ]; do
     xwd -silent -id "$window" 2>/dev/null | convert xwd:- -sample 25% "$probe" 2>/dev/null
     sum=$(md5sum <"$probe")
-    [ "$sum" != "$previous" ] || ! "$1" || return 0
+    [ "$sum" != "$previous" ] || ! "$1" || { shown=$sum; return 0; }
     previous=$sum
     n=$((n + 1))
     sleep 0.2
@@ -478,7 +481,9 @@ EOF
   wait_screen settled
   shot prompt
   xdotool key Return
-  wait_screen prompt_shown
+  wait_screen weight_shown
+  # A bell may have raised a notice of the terminal's own (Konsole): the keys go back to it.
+  xdotool windowfocus "$window" 2>/dev/null
   xdotool type --delay 120 '70'
   xdotool key Return
   wait_screen result_shown
