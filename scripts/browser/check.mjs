@@ -63,7 +63,13 @@ try {
     }
     throw new Error(`no ${what} screen`);
   }
-  const shot = (name) => page.screenshot({ path: path.join(outDir, `${name}.png`) });
+  // Once the renderer has drawn what was written: two animation frames.
+  const drawn = () =>
+    page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const shot = async (name) => {
+    await drawn();
+    await page.screenshot({ path: path.join(outDir, `${name}.png`) });
+  };
 
   await waitFor('intro', (t) => t.includes('VARMOTIS') && t.includes('\u06F1\u06F3\u06F7\u06F8'));
   await shot('intro');
@@ -81,8 +87,8 @@ try {
   program.write('o');
   const until = Date.now() + 5000;
   while (exited === null && Date.now() < until) await sleep(50);
-  await writing;
-  await sleep(300);
+  // The normal screen back, blank: nothing of the program's is left.
+  await waitFor('normal', (t) => t.trim() === '');
   await shot('after');
   status = exited ?? 2;
   console.log(`exit ${exited}, 4 screenshots`);
