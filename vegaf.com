@@ -1,4 +1,5 @@
 #!/bin/sh
-# Stand-in for the resident Persian display driver: the terminal shows the glyphs
-# itself, so there is nothing to load.
+# Stand-in for the original's resident Persian display driver: the program looks for this
+# file in the current directory before it starts and never runs it, since its Persian
+# display is built in.
 exit 0

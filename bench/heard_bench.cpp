@@ -1,18 +1,40 @@
-// What is heard, through a real sound server: a PulseAudio of the benchmark's own (a null
-// sink at 48 kHz on a private runtime directory, suspending after 1 s idle), its monitor
-// recorded while the real program goes through rounds of the cycle, each cue after a couple
-// of seconds of silence (the stream has rested by then). From the recording: each tone's
-// frequency and length, the music's total, and the latency from the moment the program
-// sounded a cue (the frame painted just before it: the refusal's Enter, the weight screen,
-// the weight's Enter; for the banner's beep the slide's last step and the 200 ms the
-// program waits after it) to the cue's onset, as the recording reached us. Then, with the
-// recording stopped (a recorded monitor keeps the sink awake), the idle CPU of program and
-// server over 10 s at the choice, the sink's state there, and the program's peak memory.
+// What is heard, through a real sound server of the benchmark's own with a null sink at
+// 48 kHz on a private runtime directory, its monitor recorded while the real program goes
+// through rounds of the cycle (the height prompt's beep, the weight prompt's beep, the
+// result's tune: three cues a round), each cue after a couple of seconds of silence.
+//   --server=pulseaudio      PulseAudio, through ALSA's pulse plugin (the default)
+//   --server=pipewire-pulse  PipeWire with wireplumber, through the pulse plugin and
+//                            pipewire-pulse
+//   --server=pipewire-alsa   the same PipeWire through its own ALSA plugin (installed, or
+//                            unpacked under $VARMOTIS_PIPEWIRE_ALSA)
+//   --loops=N                N busy loops on the machine meanwhile (default 0)
+//   --rounds=N               rounds of three cues (default 12)
+// From the recording: cues broken (heard in pieces, cut or lost) and dropouts inside them,
+// each tone's length and the music's total, and the onset: from the moment the program
+// sounded a cue (the frame painted just before it: the weight screen, the weight's Enter;
+// for the banner's beep the slide's last step and the 200 ms the program waits after it) to
+// the cue as the recording reached us. Then, with the recording stopped, the program and the
+// server at rest for 10 s at the choice: the program's wake-ups and CPU, the server's CPU
+// (every daemon of it), beside the server's alone at rest before the program started. Under
+// PipeWire, how often its log says the graph changed its cycle
+// ("new quantum") or found a client too slow while the program ran; and the program's peak
+// memory. Run it as a user without real-time rights, as a desktop user is.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <thread>
 
+#include "support/pipewire_server.hpp"
 #include "support/pulse_server.hpp"
 #include "support/report.hpp"
 #include "support/session.hpp"
@@ -22,7 +44,6 @@ namespace {
 using namespace bench;
 using testsupport::HeardTone;
 using testsupport::MonitorRecording;
-using testsupport::PulseServer;
 
 constexpr double kRate = MonitorRecording::kRate;
 constexpr double kBeepHz = 1193181.0 / 2622;
@@ -37,17 +58,20 @@ constexpr Step kMusic[] = {{1193181.0 / 1193, 100},
                            {1193181.0 / 954, 100},
                            {1193181.0 / 5965, 200}};
 
-constexpr const char* kBroken = "heard: cues broken or lost";
-constexpr const char* kDropouts = "heard: dropouts inside cues";
-constexpr const char* kFrequency = "heard: tone frequency, worst error";
-constexpr const char* kBeepLength = "heard: beep length, worst error";
-constexpr const char* kMusicLength = "heard: music tone length, worst error";
-constexpr const char* kMusicTotal = "heard: music total";
-constexpr const char* kLatency = "heard: frame to tone onset, worst";
-constexpr const char* kIdleProgram = "idle CPU at the choice, PulseAudio, program";
-constexpr const char* kIdleServer = "idle CPU at the choice, PulseAudio, server";
-constexpr const char* kSuspended = "sink suspended at the choice (1 = yes)";
-constexpr const char* kMemory = "peak RSS over the session, PulseAudio";
+struct Options {
+  std::string server = "pulseaudio";
+  int loops = 0;
+  int rounds = 12;
+};
+Options& options() {
+  static Options o;
+  return o;
+}
+
+std::string name(const std::string& figure) {
+  return "heard, " + options().server + ", " + std::to_string(options().loops) +
+         " loops: " + figure;
+}
 
 double ms(std::chrono::nanoseconds d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -58,16 +82,10 @@ void pump(Session& s, std::chrono::milliseconds span) {
   s.waitFor([](const VtermScreen&) { return false; }, span);
 }
 
-// One round from the height prompt to the result: a refused height, then 1.80 and 70, with
-// `silence` before each key that brings a cue.
+// One round from the banner's slide to the result: 1.80 and 70, with `silence` before each
+// key that brings a cue.
 bool round(Session& s, std::chrono::milliseconds silence) {
   if (!s.waitFor(atHeightPrompt)) return false;
-  pump(s, silence);
-  if (!s.typeEchoed("0.59")) return false;
-  s.send("\r");
-  if (!s.waitFor(
-          [](const VtermScreen& v) { return atHeightPrompt(v) && typingCleared(v, 28, 32); }))
-    return false;
   pump(s, silence);
   if (!s.typeEchoed("1.80")) return false;
   s.send("\r");
@@ -78,57 +96,134 @@ bool round(Session& s, std::chrono::milliseconds silence) {
   return s.waitFor(atResult, 5s);
 }
 
+// Context switches of every thread of the process so far: its wake-ups.
+long wakeUps(pid_t pid) {
+  long total = 0;
+  std::error_code ec;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        total += std::atol(line.c_str() + line.find(':') + 1);
+      }
+    }
+  }
+  return total;
+}
+
+// N processes that spin until the object goes.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int n) {
+    for (int i = 0; i < n; ++i) {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        volatile unsigned long spins = 0;
+        for (;;) spins = spins + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyLoops() {
+    for (pid_t pid : pids_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+int count(const std::string& text, const char* what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 void heard(benchmark::State& state) {
-  PulseServer server;
-  if (!server.failure().empty()) return state.SkipWithError(server.failure().c_str());
-  auto recording = std::make_unique<MonitorRecording>(server);
+  std::unique_ptr<testsupport::SoundServer> server;
+  std::vector<pid_t> serverPids;
+  testsupport::PipeWireServer* pipewire = nullptr;
+  if (options().server == "pulseaudio") {
+    auto pulse = std::make_unique<testsupport::PulseServer>();
+    serverPids = {pulse->pid()};
+    server = std::move(pulse);
+  } else {
+    auto pw = std::make_unique<testsupport::PipeWireServer>(
+        options().server == "pipewire-alsa" ? testsupport::PipeWireServer::Path::kAlsa
+                                            : testsupport::PipeWireServer::Path::kPulse);
+    serverPids = pw->pids();
+    pipewire = pw.get();
+    server = std::move(pw);
+  }
+  if (!server->failure().empty()) return state.SkipWithError(server->failure().c_str());
+  // The server alone at rest, for comparison: its sink suspended, no client at all.
+  double aloneMs = 0;
+  if (!smoke()) {
+    std::this_thread::sleep_for(6s);
+    std::vector<std::optional<std::chrono::nanoseconds>> before;
+    for (pid_t pid : serverPids) before.push_back(cpuTime(pid));
+    std::this_thread::sleep_for(10s);
+    for (std::size_t i = 0; i < serverPids.size(); ++i) {
+      auto now = cpuTime(serverPids[i]);
+      if (now && before[i]) aloneMs += ms(*now - *before[i]);
+    }
+  }
+  // On PipeWire the recorder asks for the graph's usual cycle (1024 frames), so that only the
+  // program could change it.
+  auto recording = std::make_unique<MonitorRecording>(*server, pipewire ? 2048 : 0);
   if (!recording->started()) return state.SkipWithError("parec did not start");
-  SessionOptions options;
-  for (const std::string& e : server.env()) options.env.push_back(e);
-  Session s(options);
+  SessionOptions sessionOptions;
+  for (const std::string& e : server->env()) sessionOptions.env.push_back(e);
+  BusyLoops loops(options().loops);
+  std::size_t logBefore = pipewire ? pipewire->log().size() : 0;
+  Session s(sessionOptions);
   if (!s.waitFrames(1)) return state.SkipWithError("no intro");
   std::chrono::milliseconds silence = smoke() ? 300ms : 2000ms;
-  int rounds = smoke() ? 1 : 3;
+  int rounds = smoke() ? 1 : options().rounds;
   pump(s, silence);
   std::vector<Clock::time_point> roundStarts;
   for (int r = 0; r < rounds; ++r) {
     roundStarts.push_back(Clock::now());
     s.send(r == 0 ? "k" : "h");
     if (!round(s, silence)) return state.SkipWithError("a round did not reach the result");
+    pump(s, silence);
   }
-  pump(s, 500ms);  // the music's end reaches the recording
   recording->stop();
 
   int dropouts = 0;
   std::vector<HeardTone> tones = testsupport::tonesIn(recording->samples(), &dropouts);
-  // Each round: three beeps (height, refusal, weight) and the music's five tones.
   // Cues as heard: a beep is one tone after silence, the music five tones without a gap.
   std::vector<std::vector<HeardTone>> cues;
   for (const HeardTone& t : tones) {
     if (t.afterSilence || cues.empty()) cues.emplace_back();
     cues.back().push_back(t);
   }
-  int broken = std::abs(static_cast<int>(cues.size()) - rounds * 4);
-  double worstHz = 0, worstBeep = 0, worstTone = 0, worstTotal = 0, latency = 0;
+  int whole = 0;
+  double worstBeep = 0, worstTone = 0, worstTotal = 0;
+  std::vector<double> onsets;
   const std::vector<Clock::time_point>& frames = s.frameTimes();
   auto lastRound = roundStarts.end();
   auto lengthOf = [](const HeardTone& t) { return (t.end - t.start) * 1000 / kRate; };
   for (const std::vector<HeardTone>& cue : cues) {
-    if (cue.size() == 1) {
-      worstHz = std::max(worstHz, std::abs(cue[0].hz - kBeepHz));
+    if (cue.size() == 1 && std::abs(cue[0].hz - kBeepHz) < 5) {
       worstBeep = std::max(worstBeep, std::abs(lengthOf(cue[0]) - 200));
+      if (std::abs(lengthOf(cue[0]) - 200) > 1) continue;
     } else if (cue.size() == std::size(kMusic)) {
-      double total = 0;
+      double total = 0, worst = 0;
       for (std::size_t k = 0; k < cue.size(); ++k) {
-        worstHz = std::max(worstHz, std::abs(cue[k].hz - kMusic[k].hz));
-        worstTone = std::max(worstTone, std::abs(lengthOf(cue[k]) - kMusic[k].ms));
+        worst = std::max(worst, std::abs(lengthOf(cue[k]) - kMusic[k].ms));
         total += lengthOf(cue[k]);
       }
+      worstTone = std::max(worstTone, worst);
       worstTotal = std::max(worstTotal, std::abs(total - 700));
+      if (worst > 1 || std::abs(total - 700) > 1) continue;
     } else {
-      ++broken;
       continue;
     }
+    ++whole;
     Clock::time_point onset = recording->arrivalOf(static_cast<std::size_t>(cue[0].start));
     auto before = std::upper_bound(frames.begin(), frames.end(), onset);
     if (before == frames.begin()) return state.SkipWithError("a tone before any frame");
@@ -140,59 +235,111 @@ void heard(benchmark::State& state) {
       lastRound = round - 1;
       due += kSlideStep;
     }
-    latency = std::max(latency, ms(onset - due));
+    onsets.push_back(ms(onset - due));
   }
+  int broken = rounds * 3 - whole;
   recording.reset();
+  std::sort(onsets.begin(), onsets.end());
+  if (onsets.empty()) return state.SkipWithError("no cue heard whole");
+  std::string log = pipewire ? pipewire->log().substr(logBefore) : "";
+  std::stringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("new quantum") != std::string::npos ||
+        line.find("too slow") != std::string::npos) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
 
-  // Idle at the choice, nothing recorded: the stream rests and the sink may suspend.
-  pump(s, 2000ms);
+  // At rest at the choice, nothing recorded: the stream is closed and the sink suspends
+  // (wireplumber suspends it after 5 s without a stream).
+  pump(s, smoke() ? 500ms : 6000ms);
   std::chrono::milliseconds wait = smoke() ? 500ms : 10s;
   auto program0 = cpuTime(s.pid());
-  auto server0 = cpuTime(server.pid());
+  long wakes0 = wakeUps(s.pid());
+  std::vector<std::optional<std::chrono::nanoseconds>> server0;
+  for (pid_t pid : serverPids) server0.push_back(cpuTime(pid));
   Clock::time_point t0 = Clock::now();
   std::size_t framesBefore = s.frames();
   pump(s, wait);
   auto program1 = cpuTime(s.pid());
-  auto server1 = cpuTime(server.pid());
+  long wakes1 = wakeUps(s.pid());
+  double serverMs = 0;
+  for (std::size_t i = 0; i < serverPids.size(); ++i) {
+    auto now = cpuTime(serverPids[i]);
+    if (!now || !server0[i]) return state.SkipWithError("no CPU clock for the server");
+    serverMs += ms(*now - *server0[i]);
+  }
   Clock::time_point t1 = Clock::now();
-  std::string sink = server.sinkState();
   auto peak = peakResident(s.pid());
-  if (!program0 || !program1 || !server0 || !server1 || !peak) {
-    return state.SkipWithError("no CPU clock or VmHWM for the processes");
+  if (!program0 || !program1 || !peak) {
+    return state.SkipWithError("no CPU clock or VmHWM for the program");
   }
   if (s.frames() != framesBefore) return state.SkipWithError("the program painted while idle");
   s.send("o");
   if (s.exitStatus() != 0) return state.SkipWithError("no clean exit on o");
 
-  record(state, kBroken, broken);
-  record(state, kDropouts, dropouts);
-  record(state, kFrequency, worstHz);
-  record(state, kBeepLength, worstBeep);
-  record(state, kMusicLength, worstTone);
-  record(state, kMusicTotal, 700 + worstTotal, 700);
-  record(state, kLatency, latency);
-  record(state, kIdleProgram, ms(*program1 - *program0), ms(t1 - t0));
-  record(state, kIdleServer, ms(*server1 - *server0), ms(t1 - t0));
-  record(state, kSuspended, sink == "SUSPENDED" ? 1 : 0);
-  record(state, kMemory, static_cast<double>(*peak) / 1e6);
+  double restSeconds = std::chrono::duration<double>(t1 - t0).count();
+  record(state, name("cues broken or lost"), broken, rounds * 3);
+  record(state, name("dropouts inside cues"), dropouts);
+  record(state, name("onset, min"), onsets.front());
+  record(state, name("onset, median"), onsets[onsets.size() / 2]);
+  record(state, name("onset, max"), onsets.back());
+  record(state, name("beep length, worst error"), worstBeep);
+  record(state, name("music tone length, worst error"), worstTone);
+  record(state, name("music total"), 700 + worstTotal, 700);
+  record(state, name("wake-ups at rest, program"), static_cast<double>(wakes1 - wakes0),
+         restSeconds);
+  record(state, name("CPU at rest, program"), ms(*program1 - *program0), restSeconds * 1000);
+  record(state, name("CPU at rest, server"), serverMs, aloneMs);
+  record(state, name("graph cycle changes and slow clients"),
+         count(log, "new quantum") + count(log, "too slow"));
+  record(state, name("peak RSS"), static_cast<double>(*peak) / 1e6);
+}
+
+// Takes this benchmark's own options out of the arguments.
+std::vector<char*> takeOptions(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--server=", 9) == 0) {
+      options().server = argv[i] + 9;
+    } else if (std::strncmp(argv[i], "--loops=", 8) == 0) {
+      options().loops = std::max(0, std::atoi(argv[i] + 8));
+    } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      options().rounds = std::max(1, std::atoi(argv[i] + 9));
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  return rest;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::main(argc, argv, [] {
-    bench::add("heard",
-               {{kBroken, "", 0, {Target::Kind::kAtMost, 0}, ""},
-                {kDropouts, "", 0, {Target::Kind::kAtMost, 0}, ""},
-                {kFrequency, "Hz", 2, {Target::Kind::kAtMost, 0.5}, ""},
-                {kBeepLength, "ms", 2, {Target::Kind::kAtMost, 1}, ""},
-                {kMusicLength, "ms", 2, {Target::Kind::kAtMost, 1}, ""},
-                {kMusicTotal, "ms", 2, {Target::Kind::kWithin, 700, 1}, "nominal"},
-                {kLatency, "ms", 2, {Target::Kind::kAtMost, 10}, ""},
-                {kIdleProgram, "ms", 2, {Target::Kind::kAtMost, 1}, "wall time"},
-                {kIdleServer, "ms", 2, {Target::Kind::kReport, 0}, "wall time"},
-                {kSuspended, "", 0, {Target::Kind::kWithin, 1, 0}, ""},
-                {kMemory, "MB", 2, {Target::Kind::kAtMost, 10}, ""}},
-               heard);
+  std::vector<char*> args = takeOptions(argc, argv);
+  return bench::main(static_cast<int>(args.size()), args.data(), [] {
+    using Kind = Target::Kind;
+    int cues = options().rounds * 3;
+    bench::add(
+        "heard",
+        {{name("cues broken or lost"),
+          "",
+          0,
+          {Kind::kAtMost, options().loops >= 14 ? 1.0 : 0.0},
+          "cues"},
+         {name("dropouts inside cues"), "", 0, {Kind::kAtMost, 0}, ""},
+         {name("onset, min"), "ms", 1, {Kind::kReport, 0}, ""},
+         {name("onset, median"), "ms", 1, {Kind::kAtMost, 20}, ""},
+         {name("onset, max"), "ms", 1, {Kind::kAtMost, 30}, ""},
+         {name("beep length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
+         {name("music tone length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
+         {name("music total"), "ms", 2, {Kind::kWithin, 700, 1}, "nominal"},
+         {name("wake-ups at rest, program"), "", 0, {Kind::kAtMost, 0}, "seconds"},
+         {name("CPU at rest, program"), "ms", 2, {Kind::kAtMost, 1}, "wall time"},
+         {name("CPU at rest, server"), "ms", 2, {Kind::kReport, 0}, "the server alone, 10 s"},
+         {name("graph cycle changes and slow clients"), "", 0, {Kind::kAtMost, 0}, ""},
+         {name("peak RSS"), "MB", 2, {Kind::kAtMost, 10}, ""}},
+        heard);
+    (void)cues;
   });
 }

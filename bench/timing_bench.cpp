@@ -5,7 +5,7 @@
 // beep rings the terminal bell, so its start arrives as a frame of its own (a BEL).
 //
 // Tune: music() in this process on a machine with no terminal, no sound device and the real
-// clock; each tone's start and end as the speaker's clock recorded them (recentEvents()).
+// clock; each tone's start and end as the speaker's clock recorded them (its observer).
 
 #include <string>
 #include <string_view>
@@ -16,6 +16,7 @@
 #include "support/memory_machine.hpp"
 #include "support/report.hpp"
 #include "support/session.hpp"
+#include "support/speaker_log.hpp"
 
 namespace {
 
@@ -62,9 +63,10 @@ void slide(benchmark::State& state) {
 }
 
 void music(benchmark::State& state) {
-  pc::Machine& machine = testsupport::bootMemoryMachine(false);
+  testsupport::SpeakerLog log;
+  testsupport::bootMemoryMachine(false, std::nullopt, &log);
   varmotis::music();
-  std::vector<pc::ToneEvent> e = machine.speaker()->recentEvents();
+  std::vector<pc::ToneEvent> e = log.events();
   if (e.size() != 10) return state.SkipWithError("music() did not give five tones");
   double total = 0;
   for (int tone = 0; tone < 5; ++tone) {

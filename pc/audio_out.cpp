@@ -13,7 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
+#include <optional>
 
 #include "pc/alsa_modules.hpp"
 #include "pc/crash_signals.hpp"
@@ -21,40 +21,78 @@
 
 namespace pc {
 
-struct AudioOut::Core {
-  Core(std::shared_ptr<ToneStream> t, std::string d) : tones(std::move(t)), device(std::move(d)) {}
+namespace {
 
-  std::shared_ptr<ToneStream> tones;
-  std::string device;
-  std::atomic<State> state{State::kStarting};
-  std::atomic<bool> open{false};  // the stream runs
-  std::atomic<bool> suspended{false};
-  std::atomic<Clock::rep> lastProgress{0};  // when the open stream last took samples
-  std::atomic<std::int64_t> openNs{0};
-  std::atomic<int> starts{0};
+struct Message {
+  enum class Kind { kEvent, kHold, kEnd };
+  Kind kind;
+  int cue;
+  ToneEvent event;  // for kHold, event.at is the hold's end
+  Clock::time_point posted{};
+};
+
+std::int64_t ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
+Clock::time_point fromTicks(std::int64_t n) { return Clock::time_point(Clock::duration(n)); }
+
+}  // namespace
+
+struct AudioOut::Core {
+  Core(std::string d, SpeakerObserver* o) : device(std::move(d)), observer(o) {}
+
+  const std::string device;
+  // Reached only under observerMutex: the owner lets go of it when it goes, even while the
+  // thread lives on.
+  SpeakerObserver* observer;
+  std::mutex observerMutex;
+  template <typename Call>
+  void tell(Call call) {
+    std::lock_guard lock(observerMutex);
+    if (observer != nullptr) call(*observer);
+  }
+  // How the cues fare, for the program thread's bell.
+  std::atomic<int> startedCue{0};  // the device has taken samples of it
+  std::atomic<int> playedCue{0};
+  std::atomic<int> failedCue{0};
+  std::atomic<std::int64_t> progressAt{0};  // when the device last took samples
 
   std::mutex mutex;
   std::condition_variable wake;
-  bool stop = false;      // the owner is going away
-  bool paused = false;    // the owner asked for no stream while the process is stopped
-  bool finished = false;  // the thread has released everything
+  // A cue posts a dozen messages; should the thread be held up long enough for the ring to
+  // fill, later cues are simply not played (and the bell stands in for them).
+  std::array<Message, 256> queue{};
+  std::size_t head = 0, count = 0;
+  bool stop = false;        // the owner is going away
+  bool paused = false;      // the process is about to stop
+  bool pauseTaken = false;  // the thread has closed the stream for it
+  bool finished = false;    // the thread has released everything
 
-  bool stopping() {
+  void push(Message m) {
+    m.posted = Clock::now();
     std::lock_guard lock(mutex);
-    return stop || paused;
+    if (count < queue.size()) {
+      queue[(head + count) % queue.size()] = m;
+      ++count;
+    }
+    wake.notify_all();
   }
-  int divisor = 0;        // the speaker as the latest event left it
-  bool toneSeen = false;  // a tone was posted since the thread last looked
-  Clock::time_point offSince{};
 };
 
 namespace {
 
 using Core = AudioOut::Core;
 
-constexpr snd_pcm_uframes_t kBufferFrames = kPeriodFrames * kBufferPeriods;
-constexpr int kPollMs = 20;
-constexpr int kAudioPriority = 5;  // the longest the thread waits on the device without looking up
+constexpr unsigned kTail = kPeriodFrames;       // silence after a cue, so its last cycle is whole
+constexpr std::chrono::milliseconds kLook{10};  // how often a playing stream is looked at
+constexpr int kRecoveries = 3;                  // underruns a cue may recover from
+// A tone with no delay holding it (sound, then a wait for a key) is written this far ahead
+// of the clock, as it goes on.
+constexpr std::chrono::milliseconds kOpenToneAhead{50};
+// A stream that has taken nothing for this long is given up; the bell stood in long before.
+constexpr std::chrono::seconds kGiveUp{2};
+// Where the system allows it (root, or RLIMIT_RTPRIO above 0), the thread asks for a low
+// real-time priority, below the sound servers' own: it shortens a cue's start on a busy
+// machine. Nothing depends on it: a cue is written ahead whole.
+constexpr int kAudioPriority = 5;
 
 // Plugins report a missing card or server at length through this printer; we have nothing
 // to tell the user about it.
@@ -68,10 +106,6 @@ class QuietAlsa {
   QuietAlsa& operator=(const QuietAlsa&) = delete;
 };
 
-Clock::time_point loadTime(const std::atomic<Clock::rep>& at) {
-  return Clock::time_point(Clock::duration(at.load(std::memory_order_acquire)));
-}
-
 // One open playback stream on the device, non-blocking, mono 16-bit at kSampleRate.
 class Pcm {
  public:
@@ -81,47 +115,35 @@ class Pcm {
       StderrHold hold;  // some plugins still talk while they open
       if (snd_pcm_open(&pcm_, core.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         pcm_ = nullptr;
-        return;
       }
     }
-    // Reopening after each silence then loads nothing again (and leak checks can name them).
-    keepAlsaModulesLoaded();
-    if (!setUp()) {
-      snd_pcm_close(pcm_);
-      pcm_ = nullptr;
-      return;
+    if (pcm_ != nullptr) {
+      // Reopening for each cue then loads nothing again (and leak checks can name them).
+      keepAlsaModulesLoaded();
+      if (!setUp()) {
+        snd_pcm_close(pcm_);
+        pcm_ = nullptr;
+      }
     }
-    core.openNs.store(std::max<std::int64_t>(1, (Clock::now() - started).count()));
+    auto took = Clock::now() - started;
+    core.tell([&](SpeakerObserver& o) {
+      if (pcm_ != nullptr) {
+        o.deviceOpened(took);
+      } else {
+        o.deviceFailed();
+      }
+    });
   }
+  // Closing plays nothing more and waits for nothing: a hung server cannot hold it up.
   ~Pcm() {
-    if (pcm_ == nullptr) return;
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
+    if (pcm_ != nullptr) snd_pcm_close(pcm_);
   }
   Pcm(const Pcm&) = delete;
   Pcm& operator=(const Pcm&) = delete;
 
   explicit operator bool() const { return pcm_ != nullptr; }
   snd_pcm_t* get() const { return pcm_; }
-  snd_pcm_uframes_t bufferFrames() const { return buffer_; }
-  snd_pcm_uframes_t periodFrames() const { return period_; }
-
-  // Between cues the stream is paused where the device can pause (a sound server then corks
-  // it, and can suspend its sink, yet knows the stream and starts it again at once), and
-  // stopped where it cannot (a card then stops its transfers).
-  void rest() {
-    if (canPause_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0) {
-      return;
-    }
-    snd_pcm_drop(pcm_);
-  }
-  // Ready to take samples again after rest(); false when the device is gone.
-  bool wake() {
-    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PAUSED && snd_pcm_pause(pcm_, 0) == 0) return true;
-    snd_pcm_state_t state = snd_pcm_state(pcm_);
-    if (state == SND_PCM_STATE_PREPARED || state == SND_PCM_STATE_RUNNING) return true;
-    return snd_pcm_prepare(pcm_) == 0;
-  }
+  snd_pcm_sframes_t bufferFrames() const { return static_cast<snd_pcm_sframes_t>(buffer_); }
 
  private:
   bool setUp() {
@@ -140,116 +162,244 @@ class Pcm {
         snd_pcm_hw_params(pcm_, hw) < 0) {
       return false;
     }
-    snd_pcm_hw_params_get_period_size(hw, &period_, nullptr);
     snd_pcm_hw_params_get_buffer_size(hw, &buffer_);
-    canPause_ = snd_pcm_hw_params_can_pause(hw) == 1;
+    snd_pcm_uframes_t periodGot = 0;
+    snd_pcm_hw_params_get_period_size(hw, &periodGot, nullptr);
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
-    // Playback starts with the first period written: the stream opens for a tone that is due.
-    return period_ > 0 && buffer_ >= period_ && snd_pcm_sw_params_current(pcm_, sw) >= 0 &&
-           snd_pcm_sw_params_set_start_threshold(pcm_, sw, period_) >= 0 &&
-           snd_pcm_sw_params_set_avail_min(pcm_, sw, period_) >= 0 &&
-           snd_pcm_sw_params(pcm_, sw) >= 0 && snd_pcm_prepare(pcm_) >= 0;
+    // Playback starts with the first samples written: the stream opens for a cue that is due.
+    // Setting the hardware parameters has prepared the stream already; preparing it again
+    // would make a sound server's plugin build its stream twice.
+    return periodGot > 0 && buffer_ >= periodGot && snd_pcm_sw_params_current(pcm_, sw) >= 0 &&
+           snd_pcm_sw_params_set_start_threshold(pcm_, sw, 1) >= 0 &&
+           snd_pcm_sw_params_set_avail_min(pcm_, sw, periodGot) >= 0 &&
+           snd_pcm_sw_params(pcm_, sw) >= 0 &&
+           (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED || snd_pcm_prepare(pcm_) >= 0);
   }
 
   snd_pcm_t* pcm_ = nullptr;
-  snd_pcm_uframes_t period_ = 0;
   snd_pcm_uframes_t buffer_ = 0;
-  bool canPause_ = false;
 };
 
-// Whether the stream should rest now: asked to, or the speaker has been off long enough.
-bool timeToClose(Core& core) {
-  std::lock_guard lock(core.mutex);
-  if (core.stop || core.paused) return true;
-  if (core.toneSeen || core.divisor != 0) {
-    core.toneSeen = false;
-    return false;
-  }
-  return Clock::now() - core.offSince >= kRestAfter;
-}
+// The audio thread's work: takes the program's messages, opens the device for a cue, writes
+// the cue ahead as far as it is known, and closes the device once the cue has played.
+class Writer {
+ public:
+  explicit Writer(Core& core) : core_(core) {}
 
-// Plays from the ToneStream until it is time to rest. With `untilTaken`, not before the
-// device has played a little of it: at start-up, so that a sound server's first mix for the
-// new stream, which may come late (a null sink mixes up to 2 s ahead while idle), is over
-// before the first cue. False when the device failed.
-bool play(Core& core, Pcm& pcm, bool untilTaken = false) {
-  if (!pcm.wake()) return false;
-  if (!untilTaken) core.starts.fetch_add(1);
-  snd_pcm_t* dev = pcm.get();
-  const auto period = static_cast<snd_pcm_sframes_t>(pcm.periodFrames());
-  const auto buffer = static_cast<snd_pcm_sframes_t>(pcm.bufferFrames());
-  std::array<float, 4096> tone;
-  std::array<std::int16_t, 4096> samples;
-  const std::size_t frames = std::min<std::size_t>(tone.size(), static_cast<std::size_t>(period));
-
-  core.lastProgress.store(Clock::now().time_since_epoch().count());
-  core.open.store(true);
-  // A device that takes samples as fast as it is given them (ALSA's null device) is paced by
-  // the clock instead: never more than a buffer ahead of it.
-  bool unclocked = false;
-  bool clockChecked = false;
-  Clock::time_point startedAt = Clock::now();
-  long long written = 0;
-  bool ok = true;
-  // Taken: the device has played 100 ms beyond its buffer, so it keeps time.
-  auto taken = [&] { return written >= buffer + kSampleRate / 10; };
-
-  Clock::time_point primeLimit = Clock::now() + std::chrono::seconds(3);
-  while (!timeToClose(core) ||
-         (untilTaken && !taken() && Clock::now() < primeLimit && !core.stopping())) {
-    snd_pcm_sframes_t avail = snd_pcm_avail_update(dev);
-    if (avail < 0) {
-      if (snd_pcm_recover(dev, static_cast<int>(avail), 1) < 0) {
-        ok = false;
-        break;
-      }
-      continue;
-    }
-    if (avail < period) {
-      snd_pcm_wait(dev, kPollMs);
-      continue;
-    }
-    if (!clockChecked && written >= buffer) {
-      clockChecked = true;
-      unclocked = avail >= buffer;
-    }
-    if (unclocked) {
-      auto due =
-          startedAt + std::chrono::nanoseconds((written - buffer) * 1'000'000'000LL / kSampleRate);
-      if (due > Clock::now()) {
-        std::this_thread::sleep_until(std::min(due, Clock::now() + kPeriodDuration));
+  void run() {
+    std::unique_lock lock(core_.mutex);
+    for (;;) {
+      if (core_.stop) return;
+      if (core_.paused) {
+        lock.unlock();  // the device may hang: never while holding what the program needs
+        pauseHere();
+        lock.lock();
+        core_.pauseTaken = true;
+        core_.wake.notify_all();
+        core_.wake.wait(lock, [&] { return core_.stop || !core_.paused; });
         continue;
       }
-      avail = buffer;
-    }
-    // The first sample written now is heard after what the device still holds.
-    auto held = std::chrono::nanoseconds((buffer - avail) * 1'000'000'000LL / kSampleRate);
-    std::span<float> out(tone.data(), frames);
-    core.tones->render(out, Clock::now() + held);
-    for (std::size_t i = 0; i < frames; ++i) {
-      samples[i] = static_cast<std::int16_t>(std::lround(out[i] * 32767.0f));
-    }
-    snd_pcm_sframes_t done = snd_pcm_writei(dev, samples.data(), frames);
-    if (done == -EAGAIN) continue;
-    if (done < 0) {
-      if (snd_pcm_recover(dev, static_cast<int>(done), 1) < 0) {
-        ok = false;
-        break;
+      std::array<Message, 256> taken;
+      std::size_t n = core_.count;
+      for (std::size_t i = 0; i < n; ++i) taken[i] = core_.queue[(core_.head + i) % taken.size()];
+      core_.head = (core_.head + n) % taken.size();
+      core_.count = 0;
+      lock.unlock();
+      for (std::size_t i = 0; i < n; ++i) apply(taken[i]);
+      bool busy = active_ && step();
+      lock.lock();
+      if (busy) {
+        core_.wake.wait_for(lock, kLook);
+      } else {
+        core_.wake.wait(lock, [&] { return core_.stop || core_.paused || core_.count > 0; });
       }
-      continue;
     }
-    written += done;
-    core.lastProgress.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
   }
-  if (ok) pcm.rest();
-  core.open.store(false);
-  return ok;
-}
 
-// Where the system allows it (root, or an RLIMIT_RTPRIO above zero), the audio thread takes
-// a low real-time priority, and a sound server's client thread started by the plugin with it:
-// a period is 2.7 ms, and on a busy machine an ordinary thread may come later than that.
+ private:
+  void apply(const Message& m) {
+    if (m.cue < cue_) return;  // a cue given up already
+    if (m.cue > cue_) {
+      if (m.kind != Message::Kind::kEvent) return;
+      if (Clock::now() - m.posted >= kStartLimit) {
+        // Taken too late (the thread was held up by a hung server): the bell has stood in
+        // for it, and it is not played after its time.
+        finish();
+        cue_ = m.cue;
+        core_.failedCue.store(cue_);
+        return;
+      }
+      // A cue that comes while the one before still plays follows it on the same stream, at
+      // its own time when that is still to come.
+      if (active_ && pcm_ && *pcm_) {
+        double at = std::ceil(std::max(0.0, track_.sampleAt(m.event.at)));
+        track_.begin(m.event, std::max(track_.written(), static_cast<std::size_t>(at)));
+      } else {
+        finish();
+        track_.begin(m.event);
+      }
+      cue_ = m.cue;
+      startedAt_ = m.posted;
+      reopening_ = false;
+      active_ = true;
+      ended_ = false;
+      recoveries_ = 0;
+      return;
+    }
+    if (!active_) return;
+    switch (m.kind) {
+      case Message::Kind::kEvent:
+        if (!track_.add(m.event)) ended_ = true;
+        break;
+      case Message::Kind::kHold:
+        track_.hold(m.event.at);
+        break;
+      case Message::Kind::kEnd:
+        ended_ = true;
+        break;
+    }
+  }
+
+  // Closes the stream; the cue counts as played or failed.
+  void finish(bool played = false) {
+    if (!active_) return;
+    pcm_.reset();
+    active_ = false;
+    (played ? core_.playedCue : core_.failedCue).store(cue_);
+  }
+
+  // One look at the device: true while the cue goes on.
+  bool step() {
+    if (!pcm_) {
+      pcm_.emplace(core_);
+      // No device, or one too slow to open the cue (not to reopen it after a stop): the
+      // bell has stood in.
+      if (!*pcm_ || (!reopening_ && Clock::now() - startedAt_ >= kStartLimit)) {
+        finish();
+        return false;
+      }
+      reopening_ = true;
+      openedAt_ = track_.written();
+      deviceWritten_ = 0;
+      played_ = 0;
+      progressAt_ = Clock::now();
+      core_.progressAt.store(ticks(progressAt_));
+    }
+    snd_pcm_t* dev = pcm_->get();
+    Clock::time_point now = Clock::now();
+    bool writtenOut = ended_ && !track_.on() && track_.written() >= track_.known() + kTail;
+    snd_pcm_sframes_t avail = snd_pcm_avail_update(dev);
+    if (avail < 0) {
+      // Having run dry after the cue is its end; inside it, an underrun is recovered a few
+      // times; anything else (a server gone, a device lost) ends the cue.
+      if (avail == -EPIPE && writtenOut && now >= playedOutBy() - kStallLimit) {
+        finish(true);
+        return false;
+      }
+      if (avail == -EPIPE && recover()) return true;
+      finish();
+      return false;
+    }
+    // What the device still holds: its delay where it tells one, else what it has not taken.
+    snd_pcm_sframes_t held = pcm_->bufferFrames() - avail;
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(dev, &delay) == 0) held = delay;
+    long long played = deviceWritten_ - std::max<long long>(0, held);
+    if (played > played_) {
+      played_ = played;
+      progressAt_ = now;
+      core_.progressAt.store(ticks(now));
+      core_.startedCue.store(cue_);
+    } else if (deviceWritten_ > played_ && now - progressAt_ > kGiveUp) {
+      finish();
+      return false;
+    }
+    if (writtenOut) {
+      if (played_ >= deviceWritten_ && now >= playedOutBy() - kStallLimit) {
+        finish(true);
+        return false;
+      }
+      return true;
+    }
+    if (ended_ && track_.on()) {
+      track_.hold(track_.origin() + (now - startedAt_) + kOpenToneAhead);
+    }
+    std::size_t target = track_.known() + (ended_ && !track_.on() ? kTail : 0);
+    std::size_t room = static_cast<std::size_t>(avail);
+    while (room > 0 && track_.written() < target) {
+      std::array<float, 4096> tone;
+      std::array<std::int16_t, 4096> samples;
+      std::size_t frames = std::min({tone.size(), room, target - track_.written()});
+      std::size_t position = track_.written();
+      track_.render(std::span<float>(tone.data(), frames));
+      for (std::size_t i = 0; i < frames; ++i) {
+        samples[i] = static_cast<std::int16_t>(std::lround(tone[i] * 32767.0f));
+      }
+      snd_pcm_sframes_t done = snd_pcm_writei(dev, samples.data(), frames);
+      if (done < 0 && done != -EAGAIN) {
+        track_.rewind(position);
+        if (done == -EPIPE && recover()) return true;
+        finish();
+        return false;
+      }
+      std::size_t took = done > 0 ? static_cast<std::size_t>(done) : 0;
+      if (took < frames) track_.rewind(position + took);
+      if (took > 0) {
+        core_.tell([&](SpeakerObserver& o) {
+          o.samplesWritten(cue_, position, std::span(samples.data(), took));
+        });
+      }
+      if (deviceWritten_ == 0 && took > 0) firstWriteAt_ = now;
+      deviceWritten_ += static_cast<long long>(took);
+      room -= took;
+      if (took < frames) break;
+    }
+    return true;
+  }
+
+  // The earliest the device can have played all it was given: a device that says it has
+  // played out before then (a server gone: its plugin reports an underrun) has not.
+  Clock::time_point playedOutBy() const {
+    return firstWriteAt_ + std::chrono::nanoseconds(deviceWritten_ * 1'000'000'000LL / kSampleRate);
+  }
+
+  // After an underrun inside the cue: everything written was played. A few per cue only.
+  bool recover() {
+    if (recoveries_++ >= kRecoveries || snd_pcm_prepare(pcm_->get()) != 0) return false;
+    openedAt_ = track_.written();
+    deviceWritten_ = played_ = 0;
+    return true;
+  }
+
+  // The process is about to stop: the stream closes, and the cue will go on from the first
+  // sample the device had not played.
+  void pauseHere() {
+    if (!active_ || !pcm_) return;
+    snd_pcm_sframes_t unplayed = 0;
+    if (snd_pcm_delay(pcm_->get(), &unplayed) < 0 || unplayed < 0) unplayed = 0;
+    std::size_t played = openedAt_ + static_cast<std::size_t>(std::max<long long>(
+                                         0, deviceWritten_ - static_cast<long long>(unplayed)));
+    pcm_.reset();
+    track_.rewind(std::min(played, track_.written()));
+  }
+
+  Core& core_;
+  std::optional<Pcm> pcm_;
+  ToneTrack track_{kSampleRate};
+  int cue_ = 0;
+  bool active_ = false;
+  bool ended_ = false;
+  bool reopening_ = false;  // the cue has had a stream already
+  int recoveries_ = 0;
+  Clock::time_point startedAt_{};
+  Clock::time_point progressAt_{};
+  Clock::time_point firstWriteAt_{};
+  std::size_t openedAt_ = 0;     // the track's sample the device's first one stands for
+  long long deviceWritten_ = 0;  // frames given to the device since it opened or recovered
+  long long played_ = 0;         // frames it has played of them
+};
+
 void preferRealTime() {
   sched_param param{};
   param.sched_priority = std::min(kAudioPriority, sched_get_priority_max(SCHED_FIFO));
@@ -259,24 +409,8 @@ void preferRealTime() {
 void serve(Core& core) {
   preferRealTime();
   QuietAlsa quiet;
-  // Opened once, at start-up: the bell rule knows early whether there is a device, and a
-  // stream a sound server already knows starts at once, where a new one may wait for the
-  // server's next mix.
-  Pcm pcm(core);
-  if (!pcm) return core.state.store(AudioOut::State::kFailed);
-  core.state.store(AudioOut::State::kWorking);
-  if (!play(core, pcm, true)) return core.state.store(AudioOut::State::kFailed);
-  std::unique_lock lock(core.mutex);
-  for (;;) {
-    core.wake.wait(
-        lock, [&] { return core.stop || (!core.paused && (core.divisor != 0 || core.toneSeen)); });
-    if (core.stop) return;
-    lock.unlock();
-    bool ok = play(core, pcm);
-    lock.lock();
-    core.wake.notify_all();  // a suspend() may wait for the stream to close
-    if (!ok) return core.state.store(AudioOut::State::kFailed);
-  }
+  { Pcm warmUp(core); }  // loads the plugins once, and tells whether there is a device
+  Writer(core).run();
 }
 
 void* threadMain(void* arg) {
@@ -285,7 +419,7 @@ void* threadMain(void* arg) {
   try {
     serve(*core);
   } catch (...) {
-    core->state.store(AudioOut::State::kFailed);
+    core->failedCue.store(INT32_MAX);
   }
   std::lock_guard lock(core->mutex);
   core->finished = true;
@@ -331,19 +465,24 @@ bool startThread(pthread_t& thread, const std::shared_ptr<Core>& core) {
 
 }  // namespace
 
-AudioOut::AudioOut(std::shared_ptr<ToneStream> tones, std::string device)
-    : core_(std::make_shared<Core>(std::move(tones), std::move(device))) {
+AudioOut::AudioOut(std::string device, SpeakerObserver* observer)
+    : core_(std::make_shared<Core>(std::move(device), observer)) {
   threadStarted_ = startThread(thread_, core_);
-  if (!threadStarted_) core_->state.store(State::kFailed);
+  if (!threadStarted_) {
+    core_->failedCue.store(INT32_MAX);
+  }
 }
 
 AudioOut::~AudioOut() {
   if (!threadStarted_) return;
+  {
+    std::lock_guard lock(core_->observerMutex);
+    core_->observer = nullptr;
+  }
   std::unique_lock lock(core_->mutex);
   core_->stop = true;
   core_->wake.notify_all();
-  bool finished =
-      core_->wake.wait_for(lock, std::chrono::seconds(1), [&] { return core_->finished; });
+  bool finished = core_->wake.wait_for(lock, kExitWait, [&] { return core_->finished; });
   lock.unlock();
   if (finished) {
     pthread_join(thread_, nullptr);
@@ -352,49 +491,37 @@ AudioOut::~AudioOut() {
   }
 }
 
-void AudioOut::notify(ToneEvent event) {
-  std::lock_guard lock(core_->mutex);
-  if (event.divisor != 0) {
-    core_->toneSeen = true;
-  } else if (core_->divisor != 0 || core_->toneSeen) {
-    core_->offSince = event.at;
-  }
-  core_->divisor = event.divisor;
-  core_->wake.notify_all();
+void AudioOut::event(int cue, ToneEvent event) { core_->push({Message::Kind::kEvent, cue, event}); }
+
+void AudioOut::hold(int cue, Clock::time_point until) {
+  core_->push({Message::Kind::kHold, cue, {until, 0}});
 }
 
-AudioOut::State AudioOut::state() const noexcept { return core_->state.load(); }
+void AudioOut::endCue(int cue) { core_->push({Message::Kind::kEnd, cue, {}}); }
 
-bool AudioOut::working() const noexcept {
-  if (state() != State::kWorking || core_->suspended.load()) return false;
-  return !core_->open.load() || Clock::now() - loadTime(core_->lastProgress) < kStallLimit;
+AudioOut::Cue AudioOut::cue(int cue, Clock::time_point startedAt,
+                            Clock::time_point now) const noexcept {
+  if (core_->failedCue.load() >= cue) return Cue::kFailed;
+  if (core_->playedCue.load() >= cue) return Cue::kPlayed;
+  if (core_->startedCue.load() < cue)
+    return now - startedAt >= kStartLimit ? Cue::kFailed : Cue::kPlaying;
+  return now - fromTicks(core_->progressAt.load()) >= kStallLimit ? Cue::kFailed : Cue::kPlaying;
 }
-
-bool AudioOut::streamRunning() const noexcept { return core_->open.load(); }
 
 void AudioOut::suspend() {
-  core_->suspended.store(true);
   std::unique_lock lock(core_->mutex);
   core_->paused = true;
+  core_->pauseTaken = false;
   core_->wake.notify_all();
-  core_->wake.wait_for(lock, std::chrono::milliseconds(250),
-                       [&] { return !core_->open.load() || core_->finished; });
+  core_->wake.wait_for(lock, kSuspendWait, [&] { return core_->pauseTaken || core_->finished; });
 }
 
 void AudioOut::resume() {
-  {
-    std::lock_guard lock(core_->mutex);
-    core_->paused = false;
-    core_->wake.notify_all();
-  }
-  core_->suspended.store(false);
+  std::lock_guard lock(core_->mutex);
+  core_->paused = false;
+  core_->progressAt.store(ticks(Clock::now()));
+  core_->wake.notify_all();
 }
-
-std::chrono::nanoseconds AudioOut::openTime() const noexcept {
-  return std::chrono::nanoseconds(core_->openNs.load());
-}
-
-int AudioOut::starts() const noexcept { return core_->starts.load(); }
 
 StderrHold::StderrHold() noexcept {
   saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);

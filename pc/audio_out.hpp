@@ -1,9 +1,9 @@
 #pragma once
 // The sound device: ALSA's "default" PCM (a card, or PulseAudio or PipeWire through their
-// ALSA plugins), opened once at start-up by a thread of our own and fed by it. The stream
-// runs only while there is something to play: it starts at a tone and rests (paused, or
-// stopped where the device cannot pause) once the speaker has been off for kRestAfter, so
-// between cues nothing of it runs and a sound server can suspend its sink. Nothing here
+// ALSA plugins), fed by a thread of our own. A cue is known as far ahead as the program has
+// run it, so it is written ahead whole: a stall anywhere in the chain, ours or the server's,
+// cannot cut it. The stream is opened for each cue and closed once the cue has played, so
+// between cues nothing of ours runs and a sound server has no client to serve. Nothing here
 // writes to the terminal, and nothing fails for want of a device.
 
 #include <pthread.h>
@@ -13,55 +13,53 @@
 #include <memory>
 #include <string>
 
+#include "pc/speaker_observer.hpp"
 #include "pc/tone_synth.hpp"
 
 namespace pc {
 
 inline constexpr unsigned kSampleRate = 48000;  // mono, 16 bits
-inline constexpr unsigned kPeriodFrames = 128;  // what one write gives the device
-inline constexpr unsigned kBufferPeriods = 3;   // what the device may hold
-inline constexpr Clock::duration kPeriodDuration =
-    std::chrono::nanoseconds(1'000'000'000LL * kPeriodFrames / kSampleRate);
-// How far the tone timeline runs behind the clock: a full buffer and a little scheduling
-// slack, so that an event lands on the sample of its own time and tone lengths are exact.
-inline constexpr Clock::duration kToneLead =
-    kPeriodDuration * kBufferPeriods + std::chrono::milliseconds(1);
-// The stream rests this long after the speaker was turned off.
-inline constexpr std::chrono::milliseconds kRestAfter{500};
-// A running stream that takes no samples for this long is not playing.
-inline constexpr std::chrono::milliseconds kStallLimit{200};
+// What the server is asked to take at a time: 21.3 ms, a sound server's usual cycle (PipeWire's
+// default quantum), so the stream never drives a server's graph to a shorter one.
+inline constexpr unsigned kPeriodFrames = 1024;
+// The most written ahead: the longest cue (700 ms) with room to spare.
+inline constexpr unsigned kBufferFrames = 48 * kPeriodFrames;
+// A cue whose stream has not started within this time, or whose device stopped taking
+// samples for this long, cannot be played: the bell stands in.
+inline constexpr std::chrono::milliseconds kStartLimit{120};
+inline constexpr std::chrono::milliseconds kStallLimit{100};
 
 class AudioOut {
  public:
-  enum class State { kStarting, kWorking, kFailed };
+  enum class Cue { kPlaying, kPlayed, kFailed };
 
-  // Returns at once; the device is tried in the background.
-  explicit AudioOut(std::shared_ptr<ToneStream> tones, std::string device = "default");
-  // Closes everything. Waits for the thread at most about a second: should the device hang,
-  // the thread is let go and cleans up after itself.
+  // Returns at once; the device is opened once in the background, so that what it needs is
+  // loaded before the first cue, and closed again.
+  explicit AudioOut(std::string device = "default", SpeakerObserver* observer = nullptr);
+  // Waits for the thread briefly (kExitWait): a thread held up by a hung server is let go,
+  // and cleans up after itself should it ever return.
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
 
-  // After each event posted to the ToneStream: wakes the thread, which runs the stream for
-  // a tone and keeps it running until kRestAfter after the speaker goes off.
-  void notify(ToneEvent event);
+  // Program thread. Cues are numbered from 1, each event belongs to one, in time order; a
+  // later cue's first event ends every earlier cue.
+  void event(int cue, ToneEvent event);
+  // The speaker stays as it is until at least `until` (a delay while a tone sounds).
+  void hold(int cue, Clock::time_point until);
+  // No more of the cue is coming ahead of time: once the speaker is off, it ends there.
+  void endCue(int cue);
+  // How cue `cue`, started at `startedAt`, fares at `now` (both on the real clock).
+  Cue cue(int cue, Clock::time_point startedAt, Clock::time_point now) const noexcept;
 
-  State state() const noexcept;
-  // Working, not suspended, and a running stream took samples within kStallLimit. A
-  // resting stream is silence by choice, not a dead device.
-  bool working() const noexcept;
-  // Whether the stream runs at this moment.
-  bool streamRunning() const noexcept;
-  // From the program thread (not a signal handler) before the process stops: rests the
-  // stream at once, so no device keeps playing while we are stopped. Waits at most 250 ms.
+  // From the program thread (not a signal handler) before the process stops: the stream is
+  // closed, remembering what of the cue was not played yet. Waits at most kSuspendWait.
   void suspend();
-  // After the process continues: a tone that was playing goes on.
+  // After the process continues: the cue goes on with what was not played.
   void resume();
-  // How long opening the device took; zero until it has.
-  std::chrono::nanoseconds openTime() const noexcept;
-  // How many times the stream started to play a cue.
-  int starts() const noexcept;
+
+  static constexpr std::chrono::milliseconds kExitWait{50};
+  static constexpr std::chrono::milliseconds kSuspendWait{100};
 
   struct Core;  // shared with the audio thread, which may outlive us
 

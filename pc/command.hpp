@@ -1,14 +1,12 @@
 #pragma once
-// The command interpreter: runs a program from the current directory.
-
-#include <signal.h>
+// The PC's command interpreter. Its one program is the resident Persian display, built
+// into the PC: the command that loads it is answered here, and no host file is ever run,
+// neither from the current directory nor from anywhere else.
 
 namespace pc {
 
-// Runs "./" + `name` directly: no shell, no PATH search, so nothing in the name can
-// become another command. Waits for it and returns its wait status, or -1 when it
-// could not be started. Names with a '/' are refused. The program runs with `signalMask`
-// when given (the mask this process started with), else with ours.
-int runProgram(const char* name, const sigset_t* signalMask = nullptr);
+// 0 for the command that loads the resident display ("vegaf.com", in any case, as DOS
+// takes names); -1 for any other, which names no program of this PC.
+int interpret(const char* command);
 
 }  // namespace pc

@@ -26,6 +26,8 @@ Machine* current = nullptr;  // the one machine alive, if any
 // The kernel wakes a sleeper a fraction of a millisecond late; over seven slide steps
 // that adds up. A delay sleeps to this much before its end and spins the rest.
 constexpr std::chrono::microseconds kWakeEarly{500};
+// How far a cue may run ahead of the clock: the longest cue with room to spare.
+constexpr std::chrono::seconds kRunAhead{1};
 
 // How long ppoll may sleep to wake at `until`: to the nanosecond, since a delay
 // rounded up to whole milliseconds would end late by up to one.
@@ -60,12 +62,18 @@ Machine::Machine(const MachineOptions& options)
 }
 
 Machine::~Machine() {
+  if (speaker_) catchUp();
   if (current == this) current = nullptr;
   paint();
   session_.end();
 }
 
 Clock::time_point Machine::now() const {
+  if (aheadUntil_) return *aheadUntil_;
+  return clockNow();
+}
+
+Clock::time_point Machine::clockNow() const {
   if (options_.virtualClock) return virtualNow_;
   return Clock::now() - stoppedTotal_;
 }
@@ -73,9 +81,8 @@ Clock::time_point Machine::now() const {
 void Machine::begin() {
   if (begun_) return;
   begun_ = true;
-  // The sound device opens now, in the background: after the driver has run, so
-  // that the stream's quiet start-up never overlaps the driver's own output.
-  speaker_.emplace(options_.audio);
+  // The sound device opens now, in the background, at the first use of a device.
+  speaker_.emplace(options_.audio, options_.speakerObserver);
   session_.start();
   if (session_.awaitsReport()) decoder_.expectCursorReport();
   showView();
@@ -129,7 +136,7 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
     fds[n] = {stdinFd_, POLLIN, 0};
     stdinAt = static_cast<int>(n++);
   }
-  Clock::time_point t = now();
+  Clock::time_point t = clockNow();
   std::optional<Clock::time_point> wake = deadline;
   if (deadline) wake = *deadline - t > kWakeEarly ? *deadline - kWakeEarly : t;
   auto wakeBy = [&wake](Clock::time_point at) {
@@ -151,7 +158,7 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   }
   handleSignals();
   if (ready > 0 && ttyAt >= 0 && fds[ttyAt].revents) readTerminal();
-  if (decoder_.pending() && now() >= escapeDeadline_) decoder_.expire(keys_);
+  if (decoder_.pending() && clockNow() >= escapeDeadline_) decoder_.expire(keys_);
   if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) {
     session_.reportOverdue();  // UTF-8 is assumed
     decoder_.stopExpectingCursorReport();
@@ -163,17 +170,29 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
 void Machine::readTerminal() {
   std::uint8_t buf[256];
   ssize_t n = ::read(session_.inputFd(), buf, sizeof buf);
-  if (n > 0) {
-    decoder_.feed(std::span<const std::uint8_t>(buf, static_cast<size_t>(n)), keys_);
-    if (decoder_.pending()) escapeDeadline_ = now() + kEscapeTimeout;
-    if (auto report = decoder_.takeCursorReport()) {
-      TerminalSession::View before = session_.view();
-      session_.cursorReport(report->row, report->column);
-      if (session_.view() != before) showView();
-      paint();  // what was held back
+  if (n <= 0) {
+    if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      session_.hungUp();  // no key can come any more
+    return;
+  }
+  // Signal keys read as bytes raise their signal, which the wait lets through as any other.
+  std::size_t kept = 0;
+  for (ssize_t i = 0; i < n; ++i) {
+    std::optional<int> sig = session_.signalKey(buf[i]);
+    if (!sig) {
+      buf[kept++] = buf[i];
+    } else if (*sig != 0) {
+      ::raise(*sig);
     }
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    session_.hungUp();  // no key can come any more
+  }
+  if (kept == 0) return;
+  decoder_.feed(std::span<const std::uint8_t>(buf, kept), keys_);
+  if (decoder_.pending()) escapeDeadline_ = clockNow() + kEscapeTimeout;
+  if (auto report = decoder_.takeCursorReport()) {
+    TerminalSession::View before = session_.view();
+    session_.cursorReport(report->row, report->column);
+    if (session_.view() != before) showView();
+    paint();  // what was held back
   }
 }
 
@@ -216,15 +235,57 @@ void Machine::dieBy(int sig) {
   SignalEvents::dieBy(sig);
 }
 
+// A delay while a tone sounds is part of a cue, and nothing is drawn or read until the cue
+// is over: the machine runs on ahead of the clock instead of waiting, so the speaker knows
+// the whole cue at its start and can write it ahead (a beep is one tone, a tune a few). The
+// clock catches up at the program's next wait of any other kind, or at a delay that would
+// show a change on the screen, so everything seen and read keeps its time.
 void Machine::delay(Clock::duration d) {
   begin();
+  if (speaker_->on() && !options_.virtualClock) {
+    bool shows = session_.view() == TerminalSession::View::kScreen &&
+                 painter_.wouldPaint(video_, session_.visibleRows());
+    if (!aheadUntil_ || shows) {
+      Clock::time_point at = now();
+      catchUp(false);
+      paint();
+      aheadUntil_ = at;
+    }
+    Clock::time_point until = now() + d;
+    speaker_->hold(until);
+    aheadUntil_ = until;
+    // Never more than a cue's worth ahead.
+    while (*aheadUntil_ - clockNow() > kRunAhead) waitOnce(*aheadUntil_ - kRunAhead, false);
+    return;
+  }
+  catchUp();
   Clock::time_point deadline = now() + d;
   paint();
   while (now() < deadline) waitOnce(deadline, false);
 }
 
+void Machine::catchUp(bool endsCue) {
+  if (!speaker_) return;
+  if (endsCue) speaker_->endCue();
+  while (aheadUntil_ && clockNow() < *aheadUntil_) {
+    Clock::time_point until = *aheadUntil_;
+    if (auto check = speaker_->nextCheck()) until = std::min(until, *check - stoppedTotal_);
+    waitOnce(until, false);
+    if (speaker_->check(Clock::now())) ringBell();
+  }
+  aheadUntil_.reset();
+}
+
+// The bell alone: what else changed on the screen waits for the cue's end.
+void Machine::ringBell() {
+  out_.clear();
+  painter_.ringBell(out_);
+  session_.send(out_);
+}
+
 int Machine::getKey() {
   begin();
+  catchUp();
   if (session_.keySource() == TerminalSession::KeySource::kStandardInput) return stdin_.get();
   // Keys already typed are taken without painting in between, as the PC would.
   while (keys_.empty()) {
@@ -236,6 +297,7 @@ int Machine::getKey() {
 }
 
 bool Machine::refill(std::string& append) {
+  catchUp();
   if (!lineInput_) {
     begin();
     lineInput_ = session_.linesTyped(stdinFd_);
@@ -281,6 +343,8 @@ bool Machine::refillStream(std::string& append) {
 
 void Machine::sound(unsigned hz) {
   begin();
+  // A cue's time stands at its first tone and moves on only by its delays.
+  if (!options_.virtualClock && !aheadUntil_ && timerDivisor(hz) != 0) aheadUntil_ = now();
   if (speaker_->sound(hz, now())) painter_.bell();
 }
 
@@ -289,12 +353,9 @@ void Machine::nosound() {
   speaker_->nosound(now());
 }
 
-int Machine::run(const char* program) {
-  session_.pause();
-  int status = runProgram(program, session_.startMask());
-  session_.resume();
-  showView();
-  return status;
+int Machine::run(const char* command) {
+  catchUp();
+  return interpret(command);
 }
 
 }  // namespace pc

@@ -30,6 +30,7 @@ struct MachineOptions {
   Speaker::Output audio = Speaker::Output::kDevice;
   bool virtualClock = false;  // waits end at once and move the clock on (in-memory tests)
   Notices notices{};          // shown in place of the screen; none: a blank terminal
+  SpeakerObserver* speakerObserver = nullptr;  // sees what the speaker does
 };
 
 class Machine {
@@ -51,13 +52,12 @@ class Machine {
   InputBuffer& standardInput() { return stdin_; }
   void sound(unsigned hz);
   void nosound();
-  int run(const char* program);
+  int run(const char* command);  // the PC's command interpreter: runs no host file
 
   // Machine time: stands still while the process is stopped, so that a slide or a
-  // tone goes on where it was.
+  // tone goes on where it was. Inside a cue it stands at the cue's time, ahead of the
+  // clock (see delay).
   Clock::time_point now() const;
-  // The speaker; none until the program first uses a device.
-  const Speaker* speaker() const { return speaker_ ? &*speaker_ : nullptr; }
 
  private:
   // The program's first use of the devices: the terminal session starts, the speaker
@@ -68,6 +68,11 @@ class Machine {
   void showView();
   void paintNotice(NoticeWordings wordings);
   void readTerminal();
+  Clock::time_point clockNow() const;  // machine time as the clock has it
+  // Waits until the clock has reached a cue that ran ahead, ringing the bell for it should
+  // the device not play it. Every wait but a tone's delay begins with it, and ends the cue.
+  void catchUp(bool endsCue = true);
+  void ringBell();
   void handleSignals();
   void suspend();
   [[noreturn]] void dieBy(int sig);
@@ -93,6 +98,7 @@ class Machine {
   std::optional<bool> lineInput_;  // standard input is the terminal: typed lines
   Clock::time_point escapeDeadline_{};
   Clock::time_point virtualNow_{};
+  std::optional<Clock::time_point> aheadUntil_;  // inside a cue: its time, machine time
   Clock::duration stoppedTotal_{};
 };
 

@@ -21,6 +21,26 @@ void Painter::invalidate() {
 
 void Painter::bell() { bellPending_ = true; }
 
+void Painter::ringBell(std::string& out) {
+  Encoder::beginFrame(out);
+  Encoder::bell(out);
+  Encoder::endFrame(out);
+}
+
+bool Painter::wouldPaint(const Video& video, int visibleRows) const {
+  visibleRows = std::clamp(visibleRows, 1, kRows);
+  if (!frameKnown_ || visibleRows != shownRows_ || bellPending_) return true;
+  Position cursor{std::clamp(video.cursorX, 1, kColumns),
+                  std::clamp(video.cursorY, 1, visibleRows)};
+  if (cursor != shownCursor_) return true;
+  Frame want = frameOf(video);
+  FrameDiff diff(want, shown_, visibleRows, cursor);
+  for (int y = 1; y <= visibleRows; ++y) {
+    if (held(want, y)) diff.leaveRow(y);
+  }
+  return diff.any();
+}
+
 void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   visibleRows = std::clamp(visibleRows, 1, kRows);
   if (visibleRows != shownRows_) frameKnown_ = false;
@@ -64,12 +84,17 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
 
 // Rows with a glyph beyond ASCII wait for the hold to end; what of them was to change is
 // unknown until then.
+bool Painter::held(const Frame& want, int y) const {
+  if (!holdNonAscii_) return false;
+  for (int x = 1; x <= kColumns; ++x) {
+    if (want.at(x, y).glyph > 0x7F) return true;
+  }
+  return false;
+}
+
 void Painter::holdBack(const Frame& want, FrameDiff& diff) {
-  if (!holdNonAscii_) return;
   for (int y = 1; y <= kRows; ++y) {
-    bool held = false;
-    for (int x = 1; x <= kColumns && !held; ++x) held = want.at(x, y).glyph > 0x7F;
-    if (!held) continue;
+    if (!held(want, y)) continue;
     for (int x = 1; x <= kColumns; ++x) {
       if (diff.changed(x, y)) shown_.at(x, y) = Look{};
     }

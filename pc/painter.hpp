@@ -46,12 +46,18 @@ class Painter {
   // terminal the bytes of a UTF-8 character are C1 controls): rows with a cell that needs more
   // than ASCII are held back, and go out with the first paint after the hold ends.
   void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
+  // Appends a frame that rings the bell and shows nothing else, for a bell that cannot wait
+  // for the next paint.
+  static void ringBell(std::string& out);
+  // Whether paint() would append anything for `video`.
+  bool wouldPaint(const Video& video, int visibleRows) const;
   // Shows `notice` in place of the screen: appends a clear screen and its lines, and
   // invalidates. Appends nothing when that notice is already shown and no bell is pending (a
   // pending bell rings here).
   void paintNotice(const NoticeView& notice, std::string& out);
 
  private:
+  bool held(const Frame& want, int y) const;
   void holdBack(const Frame& want, FrameDiff& diff);
   void eraseScreenIfBlank(const Frame& want, FrameDiff& diff, int visibleRows, std::string& out);
   void paintRow(const Frame& want, const FrameDiff& diff, int y, std::string& out);

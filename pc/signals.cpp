@@ -1,5 +1,6 @@
 #include "pc/signals.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -72,6 +73,7 @@ struct CrashRestore {
   termios saved{};
   std::array<char, 256> bytes{};
   std::size_t size = 0;
+  int fileFlags = -1;
 } crashRestore;
 std::array<struct sigaction, NSIG> oldActions{};
 std::array<bool, NSIG> installedSignals{};
@@ -84,6 +86,7 @@ void onCrash(int sig) {
     [[maybe_unused]] auto n =
         ::write(crashRestore.fd, crashRestore.bytes.data(), crashRestore.size);
     ::tcsetattr(crashRestore.fd, TCSANOW, &crashRestore.saved);
+    if (crashRestore.fileFlags >= 0) ::fcntl(crashRestore.fd, F_SETFL, crashRestore.fileFlags);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -176,13 +179,15 @@ bool SignalEvents::endPending() const {
   return false;
 }
 
-void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved, std::string_view restore) {
+void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved, std::string_view restore,
+                                      int fileFlags) {
   crashRestore.armed.store(false);
   crashRestore.fd = ttyFd;
   crashRestore.saved = saved;
   restore = restore.substr(0, crashRestore.bytes.size());
   std::copy(restore.begin(), restore.end(), crashRestore.bytes.begin());
   crashRestore.size = restore.size();
+  crashRestore.fileFlags = fileFlags;
 }
 
 void SignalEvents::armCrashRestore(bool armed) {

@@ -47,16 +47,16 @@ class SignalEvents {
 
   // The signal mask for ppoll(): the caught signals let through.
   const sigset_t* waitMask() const { return &waitMask_; }
-  // The mask the process had before: what a program it starts should run with.
-  const sigset_t& startMask() const { return startMask_; }
   // The next caught signal, those that end the process first.
   std::optional<int> next();
   // A caught signal that ends the process is waiting.
   bool endPending() const;
 
   // What a crash handler puts back before dying: the terminal on `ttyFd` gets the
-  // `restore` sequences and `saved`. Armed while the terminal is set up.
-  static void recordCrashRestore(int ttyFd, const termios& saved, std::string_view restore);
+  // `restore` sequences and `saved`, and `fileFlags` unless it is -1. Armed while the
+  // terminal is set up.
+  static void recordCrashRestore(int ttyFd, const termios& saved, std::string_view restore,
+                                 int fileFlags = -1);
   static void armCrashRestore(bool armed);
 
   // Ends the process by `sig` with its default action, as a shell expects.

@@ -1,71 +1,65 @@
 #pragma once
 // The PC speaker: sound/nosound as timed tone events, played through the sound device, with
-// the terminal bell standing in when there is no device to play them.
+// the terminal bell standing in for a cue that cannot be played.
 //
-// Bell rule: while the device is not known to work (none opened, still being tried, or its
-// open stream stopped taking samples; a stream closed during silence is not a fault), sound() asks
-// for the bell when its tone starts after at least 300 ms of silence, or is the first tone since
-// start-up. A tone that follows another within 300 ms, or replaces one that is still playing, does
-// not ring. So a beep rings once, a tune played back to back rings once, and two beeps ring twice
-// only with 300 ms of silence between them.
+// A cue is what the program sounds from a tone until it next waits for anything but the
+// delays of its tones (the machine says so with endCue()): a beep, or the five tones of a
+// tune. Bell rule: each cue that cannot be played rings the bell once: at its first tone
+// without a device; with one, as soon as the device is found not to play it (it does not
+// start within kStartLimit, stops taking samples for kStallLimit, or fails). However close
+// two cues come, each rings for itself.
 //
 // All members are for the program thread; suspend() and resume() too, never a signal handler.
 
 #include <chrono>
-#include <deque>
-#include <memory>
 #include <optional>
-#include <vector>
 
 #include "pc/audio_out.hpp"
+#include "pc/speaker_observer.hpp"
 #include "pc/tone_synth.hpp"
 
 namespace pc {
-
-inline constexpr std::chrono::milliseconds kBellSilence{300};
 
 class Speaker {
  public:
   enum class Output { kDevice, kNone };  // kNone never touches an audio device
 
-  // kDevice opens the stream on a background thread and returns at once.
-  explicit Speaker(Output output);
-  ~Speaker();
+  // kDevice starts the audio thread and returns at once.
+  explicit Speaker(Output output, SpeakerObserver* observer = nullptr);
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
-  // Starts a steady tone of kTimerClock / timerDivisor(hz) Hz at `now`; a divisor of 0 turns
-  // the speaker off instead. True when the terminal bell must stand in for the tone.
-  bool sound(unsigned hz, Clock::time_point now);
-  void nosound(Clock::time_point now);
+  // Starts a steady tone of kTimerClock / timerDivisor(hz) Hz at `at` (machine time); a
+  // divisor of 0 turns the speaker off instead. True when the terminal bell must stand in now.
+  bool sound(unsigned hz, Clock::time_point at);
+  void nosound(Clock::time_point at);
+  bool on() const { return divisor_ != 0; }
+  // A delay while the tone sounds: it lasts until at least `until`.
+  void hold(Clock::time_point until);
+  // The cue is over as far as the program goes: the next tone after silence starts a new one.
+  void endCue();
+
+  // While a cue may still need the bell: when to look again (real time), and the look itself,
+  // true when the bell must stand in now.
+  std::optional<Clock::time_point> nextCheck() const;
+  bool check(Clock::time_point now);
 
   // The process is about to stop / has continued: no tone sounds while we are stopped, and
-  // the tone that was playing goes on afterwards.
+  // the cue goes on afterwards with what was not played.
   void suspend();
   void resume();
 
-  bool deviceWorking() const;
-  // kFailed for Output::kNone.
-  AudioOut::State deviceState() const;
-
-  // The latest sound/nosound events (at most kHistory), oldest first; sound(0) shows as 0.
-  std::vector<ToneEvent> recentEvents() const;
-  static constexpr std::size_t kHistory = 64;
-
-  // When the buffer that starts the event posted at `at` was due at the device, as the audio
-  // thread reckoned on rendering it; empty until then (and always without a working device).
-  // Remembers the latest kHistory rendered events.
-  std::optional<Clock::time_point> renderedAt(Clock::time_point at) const;
-
  private:
-  void record(ToneEvent event);
+  bool ring();
 
-  std::shared_ptr<ToneStream> tones_;  // only with a device
+  SpeakerObserver* observer_;
   std::optional<AudioOut> out_;
   int divisor_ = 0;
-  std::optional<Clock::time_point> silentSince_;  // empty before the first tone
-  std::deque<ToneEvent> history_;
-  mutable std::deque<ToneStream::Rendered> rendered_;
+  int cue_ = 0;                     // the latest cue, from 1
+  bool inCue_ = false;              // its events are still coming
+  bool resolved_ = true;            // played, or the bell has rung for it
+  Clock::time_point cueStarted_{};  // real time
+  Clock::time_point stoppedAt_{};
 };
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,17 +13,46 @@
 
 namespace pc {
 
+namespace {
+
+// Standard input and output on one terminal, one of them open for reading and writing:
+// that descriptor, else -1. So it is when the process has no controlling terminal of its
+// own (su, setsid, some IDE panes).
+int sharedStandardTerminal() {
+  struct stat in = {};
+  struct stat out = {};
+  if (!::isatty(0) || !::isatty(1) || ::fstat(0, &in) != 0 || ::fstat(1, &out) != 0) return -1;
+  if (in.st_rdev != out.st_rdev) return -1;
+  for (int fd : {0, 1}) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 std::optional<Terminal> Terminal::open() {
   // Non-blocking: a terminal that stops reading must never hold the program. The
   // descriptor is our own, so the flag reaches no other process.
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  int sharedFlags = -1;
+  if (fd < 0) {
+    // The terminal may belong to another user (su), so it cannot be opened again: its
+    // open file is shared with the processes that started us, and the non-blocking flag
+    // is set only while the terminal is set up.
+    int standard = sharedStandardTerminal();
+    if (standard < 0) return std::nullopt;
+    fd = ::fcntl(standard, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return std::nullopt;
+    sharedFlags = ::fcntl(fd, F_GETFL);
+  }
   termios saved{};
   if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) {
     ::close(fd);
     return std::nullopt;
   }
-  return Terminal(fd, saved);
+  return Terminal(fd, saved, sharedFlags);
 }
 
 namespace {
@@ -68,6 +98,7 @@ Terminal::Terminal(Terminal&& other) noexcept
       setup_(std::move(other.setup_)),
       restore_(std::move(other.restore_)),
       saved_(other.saved_),
+      sharedFlags_(other.sharedFlags_),
       signals_(other.signals_) {}
 
 Terminal::~Terminal() {
@@ -81,10 +112,12 @@ void Terminal::setUp() {
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~OPOST;
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z, Ctrl-\ work
+  if (sharedFlags_ >= 0) raw.c_lflag &= ~ISIG;        // but as bytes: see signalKey()
   raw.c_cflag = (raw.c_cflag & ~(CSIZE | PARENB)) | CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(fd_, TCSANOW, &raw);
+  if (sharedFlags_ >= 0) ::fcntl(fd_, F_SETFL, sharedFlags_ | O_NONBLOCK);
   active_ = true;
   write(setup_);
 }
@@ -100,6 +133,7 @@ void Terminal::restore() {
   // not read keeps stray keys from the shell.
   ::tcsetattr(fd_, TCSANOW, &saved_);
   ::tcflush(fd_, TCIFLUSH);
+  if (sharedFlags_ >= 0) ::fcntl(fd_, F_SETFL, sharedFlags_);
 }
 
 bool Terminal::writeNow(std::string_view bytes) {
@@ -128,6 +162,14 @@ Terminal::Written Terminal::write(std::string_view bytes) {
     if (ready > 0 && (room.revents & (POLLERR | POLLHUP | POLLNVAL))) return Written::kGone;
   }
   return Written::kAll;
+}
+
+std::optional<int> Terminal::signalKey(std::uint8_t byte) const {
+  if (sharedFlags_ < 0 || !(saved_.c_lflag & ISIG) || byte == _POSIX_VDISABLE) return std::nullopt;
+  if (byte == saved_.c_cc[VINTR]) return SIGINT;
+  if (byte == saved_.c_cc[VQUIT]) return SIGQUIT;
+  if (byte == saved_.c_cc[VSUSP]) return 0;
+  return std::nullopt;
 }
 
 TerminalSize Terminal::size() const {

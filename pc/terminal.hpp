@@ -1,10 +1,12 @@
 #pragma once
-// The controlling terminal, /dev/tty: the one owner of its modes. What it sends on set-up and
-// on restore is kTerminalSetup and kTerminalRestore, with what terminalModes adds.
+// The user's terminal: /dev/tty, or without a controlling terminal the one that standard
+// input and output are both on. The one owner of its modes. What it sends on set-up and on
+// restore is kTerminalSetup and kTerminalRestore, with what terminalModes adds.
 
 #include <signal.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,8 +44,8 @@ TerminalModes terminalModes(const TerminalCaps& caps);
 
 class Terminal {
  public:
-  // Opens /dev/tty and reads its modes as they are, changing nothing; nothing when
-  // the process has no controlling terminal.
+  // Opens /dev/tty, or takes the terminal standard input and output share, and reads its
+  // modes as they are, changing nothing; nothing when there is no terminal.
   static std::optional<Terminal> open();
 
   Terminal(Terminal&& other) noexcept;
@@ -74,16 +76,30 @@ class Terminal {
   TerminalSize size() const;
   int fd() const { return fd_; }
   const termios& saved() const { return saved_; }
+  // The file status flags to put back on a terminal shared with other processes; -1 for
+  // one of our own.
+  int sharedFlags() const { return sharedFlags_; }
+  // A terminal that is not the controlling one would send the signal of Ctrl-C or Ctrl-\ to
+  // its own foreground job (under su that is su, which dies and leaves the program running
+  // there), so its signal keys come as bytes instead. The signal such a byte stands for; 0
+  // for Ctrl-Z, which does nothing here (no shell may be there to continue a stop); none for
+  // any other byte, and for every byte on the controlling terminal.
+  std::optional<int> signalKey(std::uint8_t byte) const;
 
  private:
-  Terminal(int fd, const termios& saved)
-      : fd_(fd), setup_(kTerminalSetup), restore_(kTerminalRestore), saved_(saved) {}
+  Terminal(int fd, const termios& saved, int sharedFlags)
+      : fd_(fd),
+        setup_(kTerminalSetup),
+        restore_(kTerminalRestore),
+        saved_(saved),
+        sharedFlags_(sharedFlags) {}
   bool writeNow(std::string_view bytes);
   int fd_ = -1;
   bool active_ = false;
   std::string setup_;
   std::string restore_;
   termios saved_{};
+  int sharedFlags_ = -1;
   const SignalEvents* signals_ = nullptr;
 };
 

@@ -52,8 +52,8 @@ class TerminalSession {
   // Sets the terminal up, the first time only; then asks, without waiting for the
   // answer, whether the terminal decodes UTF-8.
   void start();
-  // Puts the terminal back as it was while another program runs on it; resume()
-  // sets it up again.
+  // Puts the terminal back as it was while the process is stopped; resume() sets it
+  // up again.
   void pause();
   void resume();
   // The shell may have changed the modes while we were stopped: sets them again.
@@ -73,6 +73,10 @@ class TerminalSession {
   void send(std::string_view bytes);
   // The descriptor keys are read from, -1 when none can come.
   int inputFd() const;
+  // Terminal::signalKey, while the terminal is set up.
+  std::optional<int> signalKey(std::uint8_t byte) const {
+    return live() ? term_->signalKey(byte) : std::nullopt;
+  }
   void hungUp() { gone_ = true; }  // reading found the terminal gone
 
   // The UTF-8 question: while it is open the keyboard takes the cursor-position
@@ -84,7 +88,6 @@ class TerminalSession {
 
   std::optional<int> nextSignal();
   const sigset_t* waitMask() const { return signals_ ? signals_->waitMask() : nullptr; }
-  const sigset_t* startMask() const { return signals_ ? &signals_->startMask() : nullptr; }
 
  private:
   void setUp();

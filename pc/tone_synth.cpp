@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace pc {
 
@@ -14,18 +13,6 @@ double samplesIn(Clock::duration span, double sampleRate) {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(span).count();
   return static_cast<double>(ns) * sampleRate / 1e9;
 }
-
-// The first sample at or after `position`, kept within [low, high].
-std::size_t firstSample(double position, std::size_t low, std::size_t high) {
-  double first = std::ceil(position);
-  if (first <= static_cast<double>(low)) return low;
-  if (first >= static_cast<double>(high)) return high;
-  return static_cast<std::size_t>(first);
-}
-
-// A timeline further than this from the clock has stalled and jumps back.
-constexpr std::chrono::milliseconds kResync{20};
-constexpr double kPull = 1.0 / 8;  // share of the timeline's error corrected per callback
 
 }  // namespace
 
@@ -58,86 +45,68 @@ void SquareWave::render(std::span<float> out) noexcept {
   }
 }
 
-std::vector<float> renderTones(std::span<const ToneEvent> events, Clock::time_point from,
-                               Clock::time_point to, double sampleRate) {
-  std::size_t total = to > from ? firstSample(samplesIn(to - from, sampleRate), 0, SIZE_MAX) : 0;
-  std::vector<float> samples(total);
-  std::span<float> out(samples);
-  SquareWave wave(sampleRate);
-  std::size_t done = 0;
-  for (const ToneEvent& event : events) {
-    std::size_t at = firstSample(samplesIn(event.at - from, sampleRate), done, total);
-    wave.render(out.subspan(done, at - done));
-    done = at;
-    wave.set(event.divisor);
-  }
-  wave.render(out.subspan(done));
-  return samples;
-}
-
-ToneStream::ToneStream(double sampleRate, Clock::duration lead)
-    : wave_(sampleRate), sampleRate_(sampleRate), lead_(lead) {}
-
-void ToneStream::post(ToneEvent event) noexcept {
-  latest_.store(event.divisor, std::memory_order_release);
-  if (!events_.push(event)) overflow_.store(true, std::memory_order_release);
-}
-
-bool ToneStream::nextRendered(Rendered& out) noexcept { return rendered_.tryPop(out); }
-
-Clock::time_point ToneStream::lastRender() const noexcept {
-  return Clock::time_point(Clock::duration(lastRender_.load(std::memory_order_acquire)));
-}
-
-double ToneStream::positionOf(Clock::time_point t) const noexcept {
+double ToneTrack::sampleOf(Clock::time_point t) const noexcept {
   return samplesIn(t - origin_, sampleRate_);
 }
 
-void ToneStream::follow(Clock::time_point now) noexcept {
-  Clock::time_point due = now - lead_;
-  if (!started_) {
-    started_ = true;
-    origin_ = due;
-    position_ = 0;
-    return;
-  }
-  double error = positionOf(due) - position_;
-  bool stalled = std::abs(error) > samplesIn(kResync, sampleRate_);
-  position_ += stalled ? error : error * kPull;
+void ToneTrack::begin(ToneEvent first, std::size_t at) noexcept {
+  origin_ = first.at;
+  count_ = 0;
+  shift_ = 0;
+  base_ = at;
+  holdUntil_ = static_cast<double>(base_);
+  written_ = base_;
+  next_ = 0;
+  wave_.set(0);
+  add(first);
 }
 
-void ToneStream::render(std::span<float> out, Clock::time_point now) noexcept {
-  follow(now);
-  if (overflow_.exchange(false, std::memory_order_acq_rel)) {
-    ToneEvent dropped;
-    while (events_.tryPop(dropped)) {
-    }
-    wave_.set(latest_.load(std::memory_order_acquire));
+bool ToneTrack::add(ToneEvent event) noexcept {
+  if (count_ == events_.size()) return false;
+  double sample = sampleAt(event.at);
+  double floor = count_ > 0 ? events_[count_ - 1].sample : static_cast<double>(base_);
+  // Not before what is written, nor before the event before it.
+  floor = std::max(floor, static_cast<double>(written_));
+  if (sample < floor) {
+    shift_ += floor - sample;
+    sample = floor;
   }
+  events_[count_++] = {sample, event.divisor};
+  return true;
+}
+
+void ToneTrack::hold(Clock::time_point until) noexcept {
+  holdUntil_ = std::max(holdUntil_, sampleAt(until));
+}
+
+std::size_t ToneTrack::known() const noexcept {
+  double last = count_ > 0 ? events_[count_ - 1].sample : static_cast<double>(base_);
+  return static_cast<std::size_t>(std::ceil(std::max(last, holdUntil_)));
+}
+
+void ToneTrack::render(std::span<float> out) noexcept {
   std::size_t done = 0;
-  while (const ToneEvent* event = events_.front()) {
-    double position = positionOf(event->at) - position_;
-    // A tone after silence sets the cue's shift afresh: none when it is on time, its
-    // lateness when it comes late. The cue's other events move with it, and one that is
-    // late even so (a stall within the cue) moves the rest of the cue further.
-    bool fromSilence = wave_.divisor() == 0 && event->divisor != 0;
-    if (fromSilence) shift_ = 0;
-    position += shift_;
-    if (position < static_cast<double>(done)) {
-      shift_ += static_cast<double>(done) - position;
-      position = static_cast<double>(done);
-    }
-    if (std::ceil(position) >= static_cast<double>(out.size())) break;  // a later buffer's
-    std::size_t at = firstSample(position, done, out.size());
+  while (next_ < count_) {
+    double first = std::ceil(events_[next_].sample) - static_cast<double>(written_);
+    if (first >= static_cast<double>(out.size())) break;
+    std::size_t at = first <= static_cast<double>(done) ? done : static_cast<std::size_t>(first);
     wave_.render(out.subspan(done, at - done));
     done = at;
-    wave_.set(event->divisor);
-    rendered_.push({event->at, now});
-    events_.pop();
+    wave_.set(events_[next_++].divisor);
   }
   wave_.render(out.subspan(done));
-  position_ += static_cast<double>(out.size());
-  lastRender_.store(now.time_since_epoch().count(), std::memory_order_release);
+  written_ += out.size();
+}
+
+void ToneTrack::rewind(std::size_t at) noexcept {
+  wave_.set(0);
+  next_ = 0;
+  written_ = base_;
+  std::array<float, 1024> discard;
+  while (written_ < at) {
+    std::size_t n = std::min(discard.size(), at - written_);
+    render(std::span<float>(discard.data(), n));
+  }
 }
 
 }  // namespace pc

@@ -1,15 +1,13 @@
 #pragma once
-// The speaker's sound: the PC timer's divisor arithmetic and a square-wave synthesiser,
-// both as a pure function of timed events and as the state an audio callback renders from.
+// The speaker's sound: the PC timer's divisor arithmetic, a square-wave synthesiser, and one
+// cue's samples as a pure function of its timed events.
 
-#include <atomic>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <span>
-#include <vector>
 
 #include "pc/clock.hpp"
-#include "pc/spsc_queue.hpp"
 
 namespace pc {
 
@@ -47,60 +45,58 @@ class SquareWave {
   double step_ = 0;   // periods per sample
 };
 
-// The samples from `from` (sample 0) up to `to`, sample n standing for from + n / sampleRate.
-// An event, in time order, takes effect at the first sample at or after its time; events
-// before `from` set the state at `from`, where a tone then starts afresh.
-std::vector<float> renderTones(std::span<const ToneEvent> events, Clock::time_point from,
-                               Clock::time_point to, double sampleRate);
-
-// The speaker's state shared between the program thread, which posts events, and the audio
-// callback, which renders them. The callback keeps a sample timeline that runs `lead` behind
-// the clock (one buffer is enough): an event then lands on the sample of its own time, so
-// tone lengths are sample-exact while callbacks come steadily, and starts at most about
-// `lead` after its time. An event already behind the timeline (late callback, a stream that
-// started late) starts at the buffer's first sample, and the rest of its cue moves with it:
-// a late start shifts the cue and never cuts a tone short. The timeline is pulled gently
-// towards the clock and jumps back to it after a stall (stopped stream, lost callbacks).
-class ToneStream {
+// One cue's samples: sample 0 is its first tone's time, sample n that time plus
+// n / sampleRate, and each event takes effect at the first sample at or after its time. A cue
+// is written ahead as far as it is known: up to its latest event, or further while a delay
+// holds the speaker as it is. An event whose sample has already been written (a cue that
+// arrived late) takes the first sample not yet written, and the rest of the cue moves with
+// it: every tone keeps its length.
+class ToneTrack {
  public:
-  // The `now` of the render that wrote the first sample of the event posted for `at`: when
-  // that buffer is due at the device.
-  struct Rendered {
-    Clock::time_point at;
-    Clock::time_point renderedAt;
-  };
+  static constexpr std::size_t kMaxEvents = 64;  // a cue with more ends at its last
 
-  ToneStream(double sampleRate, Clock::duration lead);
+  explicit ToneTrack(double sampleRate) : wave_(sampleRate), sampleRate_(sampleRate) {}
 
-  // Program thread. Never blocks; when the ring is full, the callback catches up with the
-  // newest state instead of replaying every event.
-  void post(ToneEvent event) noexcept;
-  bool nextRendered(Rendered& out) noexcept;
-  // Entry time of the latest callback; Clock's epoch until the first.
-  Clock::time_point lastRender() const noexcept;
+  // A new cue, starting with `first` at sample `at`: 0 on a fresh stream; at least written()
+  // where it follows another cue on the same stream, whose samples stay as they were.
+  void begin(ToneEvent first, std::size_t at = 0) noexcept;
+  // The cue's next event, in time order. False when the cue is full.
+  bool add(ToneEvent event) noexcept;
+  // The speaker stays as it is until at least `until`.
+  void hold(Clock::time_point until) noexcept;
 
-  // Audio callback: fills `out`, the buffer that is due at `now`.
-  void render(std::span<float> out, Clock::time_point now) noexcept;
+  Clock::time_point origin() const noexcept { return origin_; }
+  // The sample of time `t` on the cue's timeline, its shift included.
+  double sampleAt(Clock::time_point t) const noexcept { return base_ + sampleOf(t) + shift_; }
+  // The samples known: up to the latest event or hold.
+  std::size_t known() const noexcept;
+  std::size_t written() const noexcept { return written_; }
+  // Whether the speaker is on at the end of what is known.
+  bool on() const noexcept { return count_ > 0 && events_[count_ - 1].divisor != 0; }
+
+  // The next out.size() samples; past known(), the speaker as the last event left it.
+  void render(std::span<float> out) noexcept;
+  // Renders again from sample `at` (at most written(); not before the cue's first): what a
+  // device that was stopped did not play.
+  void rewind(std::size_t at) noexcept;
 
  private:
-  void follow(Clock::time_point now) noexcept;
-  double positionOf(Clock::time_point t) const noexcept;
+  struct Placed {
+    double sample;
+    int divisor;
+  };
+  double sampleOf(Clock::time_point t) const noexcept;
 
-  SpscQueue<ToneEvent, 256> events_;
-  SpscQueue<Rendered, 64> rendered_;
-  std::atomic<int> latest_{0};
-  std::atomic<bool> overflow_{false};
-  std::atomic<Clock::rep> lastRender_{0};
-  static_assert(std::atomic<Clock::rep>::is_always_lock_free);
-
-  // Owned by the callback.
   SquareWave wave_;
   double sampleRate_;
-  Clock::duration lead_;
-  bool started_ = false;
-  Clock::time_point origin_{};  // timeline sample 0
-  double position_ = 0;         // timeline sample of out[0]
-  double shift_ = 0;            // samples the current cue plays behind its events' times
+  Clock::time_point origin_{};
+  std::array<Placed, kMaxEvents> events_{};
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;  // the first event not yet applied to the wave
+  double shift_ = 0;      // samples the cue plays behind its events' times
+  double holdUntil_ = 0;  // in samples
+  std::size_t written_ = 0;
+  std::size_t base_ = 0;  // the cue's first sample
 };
 
 }  // namespace pc

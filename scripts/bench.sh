@@ -2,8 +2,12 @@
 # Builds the benchmarks (Release, in build-bench/) and runs them all, printing one table: each
 # figure's median, min and max over the runs, its target, the reference measured in the same
 # runs, the ratio of figure to reference (median over the runs) and the verdict.
-#   sh scripts/bench.sh          every benchmark, 5 runs each, one after the other (a few
-#                                minutes); exit status 1 when a target is missed
+#   sh scripts/bench.sh          every benchmark, 5 runs each, one after the other (the
+#                                heard rows on PulseAudio and both PipeWire paths take most
+#                                of half an hour); exit status 1 when a target is missed.
+#                                Run it as a user without real-time rights, as a desktop
+#                                user is: root's sound thread would run at a real-time
+#                                priority
 #   sh scripts/bench.sh --smoke  only that they build and start: one quick run each, side by
 #                                side, no targets judged
 # Extra arguments go to every benchmark program, e.g. --runs=9.
@@ -22,6 +26,22 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARMOTIS_TESTS=OFF -DVARM
   >/dev/null
 cmake --build build-bench -j "$jobs" >/dev/null
 
+# The heard rows are measured on PulseAudio and on PipeWire by both of its paths. PipeWire's
+# daemons come from Debian; its ALSA plugin (pipewire-alsa) conflicts with the pulseaudio
+# package, so it is unpacked into build-bench/ rather than installed.
+heard_servers="pulseaudio"
+if [ -z "$smoke" ]; then
+  . scripts/packages.sh
+  install_missing pipewire pipewire-pulse wireplumber dbus-daemon
+  if [ ! -d build-bench/pipewire-alsa ]; then
+    (cd build-bench && apt-get download pipewire-alsa >/dev/null &&
+      dpkg-deb -x pipewire-alsa_*.deb pipewire-alsa && rm -f pipewire-alsa_*.deb)
+  fi
+  VARMOTIS_PIPEWIRE_ALSA=$(pwd)/build-bench/pipewire-alsa
+  export VARMOTIS_PIPEWIRE_ALSA
+  heard_servers="pulseaudio pipewire-pulse pipewire-alsa"
+fi
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 benches=$(cat build-bench/bench/benchmarks)  # as bench/CMakeLists.txt lists them
@@ -38,6 +58,14 @@ if [ -n "$smoke" ]; then
   done
 else
   for b in $benches; do
+    if [ "$b" = heard ]; then
+      : >"$out/$b.rows"
+      for server in $heard_servers; do
+        build-bench/bench/bench_heard --server="$server" "$@" >>"$out/$b.rows" 2>>"$out/$b.err" ||
+          failed="$failed heard($server)"
+      done
+      continue
+    fi
     build-bench/bench/bench_"$b" "$@" >"$out/$b.rows" 2>"$out/$b.err" || failed="$failed $b"
   done
 fi

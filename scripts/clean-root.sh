@@ -15,10 +15,15 @@
 #            pulseaudio)
 #   package  the package built by `minimal`, installed with apt-get (which pulls its
 #            dependencies), run as `varmotis` from the home directory, its manual page found
-#            by man, and purged: no file of it may be left
-# minimal and desktop run side by side. Each outcome is reported on a line of its own, the logs
+#            by man (naming /usr/libexec/varmotis), its README without links to files it does
+#            not ship, and purged: no file of it may be left
+#   user     the test command as a user with sudo, not root (the set-up installs through
+#            sudo), with a desktop's sound stack and an ALSA default device that leaves a file
+#            when a program opens it: afterwards nothing may be new in the user's home (the
+#            clone apart), /tmp or /var/tmp, and the default device must never have opened
+# minimal, desktop and user run side by side. Each outcome is reported on a line of its own, the logs
 # are kept in build-clean-root/, and the exit status is 0 only when every step passed.
-#   sh scripts/clean-root.sh                run all three
+#   sh scripts/clean-root.sh                run all four
 #   sh scripts/clean-root.sh desktop ...    only those named (package needs minimal)
 # VARMOTIS_ROOT_JOBS=N makes nproc say N inside the roots (the scripts build and test with as
 # many jobs as nproc says); by default it says what it says here.
@@ -31,9 +36,9 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-configs=${*:-minimal desktop package}
+configs=${*:-minimal desktop package user}
 for c in $configs; do
-  case "$c" in minimal | desktop | package) ;; *) echo "unknown configuration: $c" >&2; exit 2 ;; esac
+  case "$c" in minimal | desktop | package | user) ;; *) echo "unknown configuration: $c" >&2; exit 2 ;; esac
 done
 case " $configs " in *" package "*)
   case " $configs " in *" minimal "*) ;; *) echo "package needs minimal, which builds it" >&2; exit 2 ;; esac
@@ -56,6 +61,7 @@ rm -f "$logs"/*.log "$logs"/*.result
 work=$(mktemp -d "$cache/run.XXXXXX")
 minimalPid=""
 desktopPid=""
+userPid=""
 mounts="$work/mounts"  # every mount point made, one a line, unmounted last first
 : >"$mounts"
 
@@ -68,7 +74,7 @@ cleanup() {
     r=$(readlink "$p/root" 2>/dev/null) || continue
     case "$r" in "$work"/*) kill -9 "${p#/proc/}" 2>/dev/null || true ;; esac
   done
-  for pid in $minimalPid $desktopPid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $minimalPid $desktopPid $userPid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   tac "$mounts" | while IFS= read -r m; do
     umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || echo "could not unmount $m" >&2
@@ -203,6 +209,46 @@ desktopRun() {
   readmeCommands desktop "$root"
 }
 
+# The user's places that a test must leave alone, the clone apart, and the mark sudo leaves in
+# the home of a member of group sudo at its first use (the set-up installing the packages).
+userPlaces='find /home/newcomer /tmp /var/tmp -xdev \( -path /home/newcomer/varmotis \
+  -o -path /home/newcomer/.sudo_as_admin_successful \) -prune -o -print | sort'
+# Every program that opens ALSA's default device leaves a file in this directory.
+loudAlsa='# The default device: a null device that leaves a file behind when a program opens it.
+pcm.!default { type file slave.pcm "null" file "/var/lib/alsa-default-opened/opened" format "raw" }
+'
+
+userRun() {
+  root=$(makeRoot user)
+  step user "sudo, a desktop's sound stack and the user newcomer, with sudo" inRoot "$root" \
+    "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends sudo libasound2-plugins pulseaudio && useradd -m -s /bin/sh -G sudo newcomer" ||
+    return 1
+  echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
+  printf '%s' "$loudAlsa" >"$root/etc/asound.conf"
+  mkdir -m 1777 "$root/var/lib/alsa-default-opened"
+  git clone -q --no-checkout "$repo" "$root/home/newcomer/varmotis"
+  git -C "$root/home/newcomer/varmotis" checkout -q --detach "$commit"
+  inRoot "$root" "chown -R newcomer: /home/newcomer/varmotis"
+  inRoot "$root" "$userPlaces" >"$work/user-before"
+  testsRc=0
+  step user "the test command, as newcomer" inRoot "$root" \
+    "runuser -l newcomer -w OMP_NUM_THREADS -c 'cd varmotis && timeout 3600 sh scripts/test.sh'" ||
+    testsRc=1
+  summary=$(grep '^tests: ' "$logs/user.log" | tail -n 1)
+  echo "user: ${summary:-tests: no summary}" | tee -a "$logs/user.result"
+  inRoot "$root" "$userPlaces" >"$work/user-after"
+  step user "nothing new in the home directory, /tmp or /var/tmp" \
+    sh -c "new=\$(comm -13 '$work/user-before' '$work/user-after'); [ -z \"\$new\" ] || { printf 'new:\n%s\n' \"\$new\"; false; }" ||
+    testsRc=1
+  step user "no test opened the default device" \
+    sh -c "[ -z \"\$(ls -A '$root/var/lib/alsa-default-opened')\" ]" || testsRc=1
+  # The program itself does open it: the device above does leave its file.
+  step user "the program opens it (the check can fail)" inRoot "$root" \
+    "runuser -l newcomer -c 'cd varmotis && printf \"k1.80 70\\\\no\" | timeout 60 setsid -w ./build/varmotis' && test -e /var/lib/alsa-default-opened/opened" ||
+    testsRc=1
+  return "$testsRc"
+}
+
 # What the root holds, apart from apt's and dpkg's own records, logs and caches.
 snapshot='find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /root -o -path /tmp \
   -o -path /run -o -path /var/cache -o -path /var/log -o -path /var/lib/apt -o -path /var/lib/dpkg \) \
@@ -225,6 +271,12 @@ packageRun() {
     'command -v varmotis && printf "k1.80 70\no" | timeout 60 setsid -w varmotis' || return 1
   step package "man varmotis" inRoot "$root" \
     'man -w varmotis && man varmotis 2>/dev/null | grep -q "body-mass index"' || return 1
+  step package "the manual page names /usr/libexec/varmotis" inRoot "$root" \
+    'man varmotis 2>/dev/null | grep -q "^ */usr/libexec/varmotis/\$"' ||
+    return 1
+  step package "the README links to nothing the package lacks" inRoot "$root" \
+    '! zcat /usr/share/doc/varmotis/README.md.gz | grep -n "\](\(docs\|scripts\|tests\|bench\)/"' ||
+    return 1
   inRoot "$root" 'dpkg -L varmotis' >"$work/files"
   step package "apt-get purge varmotis" inRoot "$root" \
     "DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq varmotis" || return 1
@@ -261,6 +313,7 @@ echo "== clean roots: $configs (HEAD $commit, $rootJobs jobs each; logs in build
 failed=0
 case " $configs " in *" minimal "*) minimalRun & minimalPid=$! ;; esac
 case " $configs " in *" desktop "*) desktopRun & desktopPid=$! ;; esac
+case " $configs " in *" user "*) userRun & userPid=$! ;; esac
 if [ -n "$minimalPid" ]; then
   wait "$minimalPid" || failed=1
   case " $configs " in *" package "*)
@@ -270,6 +323,7 @@ if [ -n "$minimalPid" ]; then
   esac
 fi
 if [ -n "$desktopPid" ]; then wait "$desktopPid" || failed=1; fi
+if [ -n "$userPid" ]; then wait "$userPid" || failed=1; fi
 
 echo "== outcomes"
 cat "$logs"/*.result

@@ -16,6 +16,8 @@
 
 #include "support/captured_stderr.hpp"
 #include "support/pulse_server.hpp"
+#include "support/scoped_env.hpp"
+#include "support/speaker_log.hpp"
 
 namespace {
 
@@ -55,84 +57,50 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
   return done();
 }
 
-// A tone posted and announced, as the speaker does it.
-void post(pc::ToneStream& tones, AudioOut& out, pc::ToneEvent event) {
-  tones.post(event);
-  out.notify(event);
+// A beep as the speaker posts it for cue `cue`: its tone, the delay holding it, the speaker
+// off and the cue's end.
+void beep(AudioOut& out, int cue, Clock::time_point at) {
+  out.event(cue, {at, pc::timerDivisor(455)});
+  out.hold(cue, at + 200ms);
+  out.event(cue, {at + 200ms, 0});
+  out.endCue(cue);
 }
 
 std::string sourceFile(const char* relative) {
   return std::string(VARMOTIS_SOURCE_DIR) + "/" + relative;
 }
 
-// Sets an environment variable for its lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    setenv(name_.c_str(), value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 // ALSA's null device takes samples without a card: the whole working path. The device is
-// opened at start-up; no stream runs until a tone, it runs while the tone plays and rests
-// once the speaker has been off for kRestAfter; a resting stream still counts as working;
-// suspend rests a playing stream at once and resume plays the tone on. Not a word on fd 2.
-TEST(AudioOut, RunsForTonesAndRestsAfterSilence) {
+// opened once at start-up and closed; each cue opens it again, is written whole from its
+// first sample, and closes it once played. Not a word on fd 2.
+TEST(AudioOut, EachCueIsWrittenWholeOnAStreamOfItsOwn) {
   CapturedStderr captured;
   {
     ScopedEnv config("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
-    auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
-    AudioOut out(tones);
-    ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
-    ASSERT_EQ(out.state(), AudioOut::State::kWorking);
-    EXPECT_GT(out.openTime(), 0ns);
-    // A little silence at start-up, then the stream rests.
-    ASSERT_TRUE(eventually([&] { return !out.streamRunning(); }));
-    EXPECT_EQ(out.starts(), 0);
-    EXPECT_TRUE(out.working());
-
-    Clock::time_point at = Clock::now();
-    post(*tones, out, {at, pc::timerDivisor(455)});
-    ASSERT_TRUE(eventually([&] { return out.streamRunning(); }));
-    pc::ToneStream::Rendered rendered{};
-    ASSERT_TRUE(eventually([&] { return tones->nextRendered(rendered); }));
-    EXPECT_EQ(rendered.at, at);
-    EXPECT_EQ(out.starts(), 1);
-    EXPECT_TRUE(out.working());
-
-    out.suspend();
-    EXPECT_FALSE(out.streamRunning());
-    EXPECT_FALSE(out.working());
-    out.resume();
-    ASSERT_TRUE(eventually([&] { return out.streamRunning(); }));  // the tone goes on
-    EXPECT_TRUE(out.working());
-
-    Clock::time_point off = Clock::now();
-    post(*tones, out, {off, 0});
-    std::this_thread::sleep_for(pc::kRestAfter / 2);
-    EXPECT_TRUE(out.streamRunning());  // a tune's next tone finds it running
-    ASSERT_TRUE(eventually([&] { return !out.streamRunning(); }));
-    EXPECT_LT(Clock::now() - off, 1s);
-    EXPECT_TRUE(out.working());
-    EXPECT_EQ(out.starts(), 2);
-
-    // A tone too short for the thread to see on: it is still played.
-    Clock::time_point blip = Clock::now();
-    post(*tones, out, {blip, pc::timerDivisor(1000)});
-    post(*tones, out, {blip + 1ms, 0});
-    ASSERT_TRUE(eventually([&] { return out.starts() == 3; }));
+    testsupport::SpeakerLog log;
+    AudioOut out("default", &log);
+    ASSERT_TRUE(eventually([&] { return log.opens().size() == 1; }));  // at start-up
+    for (int cue = 1; cue <= 2; ++cue) {
+      SCOPED_TRACE(cue);
+      Clock::time_point at = Clock::now();
+      beep(out, cue, at);
+      ASSERT_TRUE(
+          eventually([&] { return out.cue(cue, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
+      EXPECT_EQ(log.opens().size(), static_cast<std::size_t>(1 + cue));
+      std::vector<testsupport::SpeakerLog::Written> writes;
+      for (const auto& w : log.writes()) {
+        if (w.cue == cue) writes.push_back(w);
+      }
+      ASSERT_FALSE(writes.empty());
+      EXPECT_EQ(writes.front().position, 0u);
+      std::vector<std::int16_t> samples = log.samples(cue);
+      ASSERT_EQ(samples.size(), 9600u + pc::kPeriodFrames);
+      EXPECT_NE(samples[9599], 0);
+      EXPECT_EQ(samples[9600], 0);
+    }
+    EXPECT_EQ(log.failures(), 0);
   }
   EXPECT_EQ(captured.text(), "");
 }
@@ -153,14 +121,14 @@ TEST(AudioOut, UnusableDevicesFailQuietly) {
     CapturedStderr captured;
     {
       ScopedEnv config("ALSA_CONFIG_PATH", sourceFile(c.config));
-      auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
-      AudioOut out(tones);
-      ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
-      EXPECT_EQ(out.state(), AudioOut::State::kFailed);
-      EXPECT_FALSE(out.working());
-      post(*tones, out, {Clock::now(), pc::timerDivisor(455)});
-      std::this_thread::sleep_for(20ms);
-      EXPECT_FALSE(out.streamRunning());
+      testsupport::SpeakerLog log;
+      AudioOut out("default", &log);
+      ASSERT_TRUE(eventually([&] { return log.failures() == 1; }));  // at start-up
+      EXPECT_TRUE(log.opens().empty());
+      Clock::time_point at = Clock::now();
+      beep(out, 1, at);
+      EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kFailed; },
+                             100ms));
     }
     EXPECT_EQ(captured.text(), "");
   }
@@ -178,15 +146,15 @@ TEST(AudioOut, FewDescriptorsAreNoCrash) {
   for (int spare : {2, 3, 4, 6}) {
     SCOPED_TRACE(spare);
     ScopedEnv config("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
-    auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
     rlimit few = saved;
     few.rlim_cur = static_cast<rlim_t>(highest + spare);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
     {
-      AudioOut out(tones);
-      eventually([&] { return out.state() != AudioOut::State::kStarting; });
-      post(*tones, out, {Clock::now(), pc::timerDivisor(455)});
-      std::this_thread::sleep_for(20ms);
+      // No observer: the sanitizers' own checks of a virtual call need a descriptor too.
+      AudioOut out;
+      Clock::time_point at = Clock::now();
+      beep(out, 1, at);
+      eventually([&] { return out.cue(1, at, Clock::now()) != AudioOut::Cue::kPlaying; }, 1s);
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   }
@@ -209,24 +177,16 @@ TEST(AudioOut, ASmallDefaultThreadStackIsNoCrash) {
   ASSERT_EQ(pthread_attr_setstacksize(&small, PTHREAD_STACK_MIN), 0);
   ASSERT_EQ(pthread_setattr_default_np(&small), 0);
   {
-    auto tones = std::make_shared<pc::ToneStream>(pc::kSampleRate, pc::kToneLead);
-    AudioOut out(tones, "pulse");
-    ASSERT_TRUE(eventually([&] { return out.state() != AudioOut::State::kStarting; }));
-    EXPECT_EQ(out.state(), AudioOut::State::kWorking);
-    post(*tones, out, {Clock::now(), pc::timerDivisor(455)});
-    EXPECT_TRUE(eventually([&] { return out.streamRunning(); }));
-    std::this_thread::sleep_for(100ms);
+    testsupport::SpeakerLog log;
+    AudioOut out("pulse", &log);
+    ASSERT_TRUE(eventually([&] { return log.opens().size() == 1; }));
+    Clock::time_point at = Clock::now();
+    beep(out, 1, at);
+    EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
   }
   pthread_setattr_default_np(&saved);
   pthread_attr_destroy(&small);
   pthread_attr_destroy(&saved);
-}
-
-TEST(AudioOut, PeriodsArePowersOfTwoAndTheLeadCoversTheBuffer) {
-  EXPECT_EQ(pc::kPeriodFrames & (pc::kPeriodFrames - 1), 0u);
-  EXPECT_EQ(pc::kPeriodDuration, 2666666ns);
-  EXPECT_GT(pc::kToneLead, pc::kPeriodDuration * pc::kBufferPeriods);
-  EXPECT_LT(pc::kToneLead, 10ms);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "pc/tone_synth.hpp"
 #include "support/memory_machine.hpp"
+#include "support/speaker_log.hpp"
 
 namespace {
 
@@ -19,9 +20,9 @@ struct Step {
 };
 
 // The cue as the speaker heard it, times counted from its first event.
-std::vector<Step> heard(pc::Machine& machine) {
+std::vector<Step> heard(const testsupport::SpeakerLog& log) {
   std::vector<Step> steps;
-  auto events = machine.speaker()->recentEvents();
+  auto events = log.events();
   for (const pc::ToneEvent& e : events) {
     steps.push_back(
         {std::chrono::duration_cast<std::chrono::milliseconds>(e.at - events[0].at), e.divisor});
@@ -41,34 +42,36 @@ double crossingRate(const std::vector<float>& samples, std::size_t from, std::si
 }
 
 TEST(Cues, BeepIs455HzFor200MsThenSilence) {
-  pc::Machine& machine = testsupport::bootMemoryMachine();
+  testsupport::SpeakerLog log;
+  pc::Machine& machine = testsupport::bootMemoryMachine(true, std::nullopt, &log);
   auto start = machine.now();
   varmotis::beep();
   EXPECT_EQ(machine.now() - start, 200ms);
-  EXPECT_EQ(heard(machine), (std::vector<Step>{{0ms, 2622}, {200ms, 0}}));
+  EXPECT_EQ(heard(log), (std::vector<Step>{{0ms, 2622}, {200ms, 0}}));
 
-  auto events = machine.speaker()->recentEvents();
-  auto samples = pc::renderTones(events, events[0].at, events[0].at + 300ms, 48000);
+  auto events = log.events();
+  auto samples = testsupport::renderTones(events, events[0].at, events[0].at + 300ms, 48000);
   EXPECT_NEAR(crossingRate(samples, 0, 9600), 1193181.0 / 2622, 3.0);
   for (std::size_t i = 9600; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0f) << i;
 }
 
 TEST(Cues, MusicPlaysFiveTonesBackToBackIn700Ms) {
-  pc::Machine& machine = testsupport::bootMemoryMachine();
+  testsupport::SpeakerLog log;
+  testsupport::bootMemoryMachine(true, std::nullopt, &log);
   varmotis::music();
   // Each nosound is followed at once by the next tone: no pause between them.
-  EXPECT_EQ(heard(machine), (std::vector<Step>{{0ms, 1193},
-                                               {100ms, 0},
-                                               {100ms, 11931},
-                                               {300ms, 0},
-                                               {300ms, 2622},
-                                               {400ms, 0},
-                                               {400ms, 954},
-                                               {500ms, 0},
-                                               {500ms, 5965},
-                                               {700ms, 0}}));
-  auto events = machine.speaker()->recentEvents();
-  auto samples = pc::renderTones(events, events[0].at, events[0].at + 800ms, 48000);
+  EXPECT_EQ(heard(log), (std::vector<Step>{{0ms, 1193},
+                                           {100ms, 0},
+                                           {100ms, 11931},
+                                           {300ms, 0},
+                                           {300ms, 2622},
+                                           {400ms, 0},
+                                           {400ms, 954},
+                                           {500ms, 0},
+                                           {500ms, 5965},
+                                           {700ms, 0}}));
+  auto events = log.events();
+  auto samples = testsupport::renderTones(events, events[0].at, events[0].at + 800ms, 48000);
   struct Segment {
     std::size_t from, to;
     int divisor;
@@ -87,15 +90,27 @@ TEST(Cues, MusicPlaysFiveTonesBackToBackIn700Ms) {
   for (std::size_t i = 33600; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0f) << i;
 }
 
-TEST(Cues, EachCueLastsAtLeastItsLengthOnTheRealClock) {
-  pc::Machine& machine = testsupport::bootMemoryMachine(false);
-  auto start = std::chrono::steady_clock::now();
-  varmotis::beep();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
-  start = std::chrono::steady_clock::now();
-  varmotis::music();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
-  EXPECT_EQ(machine.speaker()->recentEvents().back().divisor, 0) << "the speaker is off";
+// On the real clock a cue runs ahead: it is over in machine time as soon as it returns, and
+// the program's next wait ends no sooner than the cue would on the PC. Its tones keep their
+// times, back to back.
+TEST(Cues, ACueRunsAheadAndTheNextWaitCatchesUp) {
+  testsupport::SpeakerLog log;
+  pc::Machine& machine = testsupport::bootMemoryMachine(false, std::nullopt, &log);
+  for (auto [cue, length] : {std::pair{&varmotis::beep, 200ms}, {&varmotis::music, 700ms}}) {
+    SCOPED_TRACE(length.count());
+    auto start = std::chrono::steady_clock::now();
+    std::size_t before = log.events().size();
+    cue();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, length / 2);
+    EXPECT_EQ(machine.now() - log.events()[before].at, length);
+    machine.delay(0ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, length);
+  }
+  auto events = log.events();
+  ASSERT_EQ(events.size(), 12u);
+  EXPECT_EQ(events[1].at - events[0].at, 200ms);
+  EXPECT_EQ(events[11].at - events[2].at, 700ms);
+  EXPECT_EQ(events.back().divisor, 0) << "the speaker is off";
 }
 
 }  // namespace

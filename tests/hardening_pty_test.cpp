@@ -321,7 +321,8 @@ std::size_t feedEndlessDigits(PtyProcess& program, PeakMemory& peak) {
   const auto deadline = std::chrono::steady_clock::now() + kLongestFeed;
   std::size_t fed = 0;
   while (fed < kEndlessBytes && std::chrono::steady_clock::now() < deadline) {
-    const std::size_t n = program.feedStdin(chunk);
+    // Never past the end: a pipe that took part of a chunk leaves the count between chunks.
+    const std::size_t n = program.feedStdin(std::string_view(chunk).substr(0, kEndlessBytes - fed));
     fed += n;
     if (n == 0) program.readUntil([](const std::string&) { return false; }, 1ms);
     peak.sample();
@@ -356,7 +357,8 @@ class Hardening : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   const Row& row = GetParam();
-  if (row.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads and opens every file";
+  if (row.needsNonRoot && ::geteuid() == 0)
+    GTEST_SKIP() << "needs a user other than root, who reads and opens every file";
   if (row.plainBuildOnly && kSanitized) GTEST_SKIP() << "a sanitized build uses another stack";
   const long plainRunKb = row.moment == Moment::kStart ? idlePeakKb() : 0;
   Sandbox dir(row.driver != Driver::kMissing);

@@ -1,11 +1,13 @@
 // The installed launcher, bin/varmotis, runs the program from any directory whatever the install
-// prefix holds; a prefix CMake cannot install into is refused before anything is installed.
+// prefix holds, and the manual page names that directory; a prefix CMake cannot install into is
+// refused before anything is installed.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,16 @@ TEST_P(Launcher, RunsTheInstalledProgramFromAnotherDirectory) {
   EXPECT_EQ(WEXITSTATUS(*status), 0) << program.stdoutText() << program.stderrText();
   EXPECT_EQ(program.stdoutText(), "");
   EXPECT_EQ(program.stderrText(), "");
+
+  // The manual page names the directory installed into, as roff shows it in a quoted argument.
+  std::ifstream page(prefix + "/share/man/man1/varmotis.1");
+  std::string text((std::istreambuf_iterator<char>(page)), {});
+  std::string shown = prefix + "/libexec/varmotis/";
+  for (std::size_t at = 0; (at = shown.find_first_of("\"\n", at)) != std::string::npos;) {
+    shown.replace(at, 1, shown[at] == '"' ? "\\(dq" : " ");
+  }
+  EXPECT_NE(text.find(".I \"" + shown + "\"\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find('@'), std::string::npos) << "a name left unreplaced";
 }
 
 // What a shell would take as syntax inside or around a quoted word.

@@ -96,7 +96,7 @@ TEST(RegularFile, OpensOnlyAPlainFileAndNeverWaits) {
 }
 
 TEST(RegularFile, AFileTheUserCannotReadIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (::geteuid() == 0) GTEST_SKIP() << "needs a user other than root, who reads every file";
   testsupport::Sandbox dir(false);
   const fs::path at = fs::path(dir.path()) / "vegaf.com";
   write(at, "driver");

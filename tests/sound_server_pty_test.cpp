@@ -1,10 +1,17 @@
 // The speaker through a real sound server: a PulseAudio of the test's own with a null sink,
 // its monitor recorded. A cue is heard as the tone it is, and between cues the program leaves
-// the server free to suspend its sink. Skipped, with the reason, where the server cannot run.
+// the server free to suspend its sink. A server that goes away, hangs or comes back: the bell
+// stands in once for each cue that cannot be played, nothing runs between cues, and the
+// program ends at once. Skipped, with the reason, where the server cannot run. Without a
+// sound device, every cue rings once, however close it follows the one before.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 
+#include <cmath>
+#include <fstream>
 #include <thread>
 
 #include "support/live_screen.hpp"
@@ -73,6 +80,218 @@ TEST(SoundServer, TheBeepIsHeardAndTheSinkSuspendsAtThePrompt) {
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   EXPECT_EQ(program.stderrText(), "");
+}
+
+// CPU time of the whole process so far.
+std::chrono::nanoseconds cpuOf(pid_t pid) {
+  clockid_t clock;
+  timespec t{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return {};
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Resident memory now, in KiB.
+long residentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string key; status >> key;) {
+    if (key == "VmRSS:") {
+      long kb = 0;
+      status >> kb;
+      return kb;
+    }
+  }
+  return 0;
+}
+
+std::string sourceFile(const char* relative) {
+  return std::string(VARMOTIS_SOURCE_DIR) + "/" + relative;
+}
+
+// The program at its height prompt (its beep over), reaching `server` or, without one, an
+// ALSA configuration with no device at all.
+struct Program {
+  explicit Program(const PulseServer* server, bool jobControl = false)
+      : options{.cwd = dir.path(), .jobControl = jobControl},
+        process((setUp(server), options)),
+        live(process) {}
+  void setUp(const PulseServer* server) {
+    if (server != nullptr) {
+      for (const std::string& e : server->env()) options.env.push_back(e);
+    } else {
+      options.env.push_back("ALSA_CONFIG_PATH=" + sourceFile("tests/no-pcm-alsa.conf"));
+    }
+  }
+  bool toHeightPrompt() {
+    if (!process.waitFrames(1)) return false;
+    process.send("k");
+    return live.waitFor(waitingAtHeightPrompt) && settle();
+  }
+  // Lets a cue end: the prompt is redrawn only after it.
+  bool settle() {
+    std::this_thread::sleep_for(400ms);
+    live.update();
+    return true;
+  }
+  // A refused height: one beep.
+  bool refuse() {
+    process.send("0.59\r");
+    bool back = live.waitFor(
+        [](const VtermScreen& v) { return waitingAtHeightPrompt(v) && typingCleared(v, 28, 32); });
+    return back && settle();
+  }
+  // Ends by end of input, or by "o" at the result; how long that took.
+  std::chrono::milliseconds exitTime(const char* keys = "\x04") {
+    auto start = std::chrono::steady_clock::now();
+    process.send(keys);
+    auto status = process.wait(5s);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  }
+
+  Sandbox dir;
+  PtyOptions options;
+  PtyProcess process;
+  LiveScreen live;
+};
+
+// Killed at rest and killed in the middle of the music: each cue that cannot be played rings
+// the bell once, nothing is spent between cues, memory stays flat, the exit is prompt.
+TEST(SoundServer, AServerKilledRingsTheBellOncePerCue) {
+  PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  Program p(&server);
+  ASSERT_TRUE(p.toHeightPrompt());
+  EXPECT_EQ(p.live.bells(), 0) << "the server plays the beep";
+
+  server.kill();  // at rest
+  ASSERT_TRUE(p.refuse());
+  EXPECT_EQ(p.live.bells(), 1);
+  long memory = residentKb(p.process.pid());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(p.refuse());
+  EXPECT_EQ(p.live.bells(), 4);
+  auto cpu = cpuOf(p.process.pid());
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(cpuOf(p.process.pid()) - cpu, 20ms) << "retries between cues";
+  EXPECT_LT(residentKb(p.process.pid()) - memory, 1024) << "memory grows with each cue";
+
+  // Back, then killed 200 ms into the music.
+  ASSERT_TRUE(server.restart());
+  p.process.send("1.80\r");
+  ASSERT_TRUE(p.live.waitFor(atWeightPrompt));
+  ASSERT_TRUE(p.settle());
+  EXPECT_EQ(p.live.bells(), 4) << "the server that came back plays the weight's beep";
+  p.process.send("70\r");
+  std::this_thread::sleep_for(200ms);
+  server.kill();
+  ASSERT_TRUE(p.live.waitFor(atResult));
+  EXPECT_EQ(p.live.bells(), 5) << "the music rings once";
+  EXPECT_LT(p.exitTime("o"), 1s);
+  EXPECT_EQ(p.process.stderrText(), "");
+}
+
+// A hung server (stopped): the next cue rings once, and the exit does not wait for it.
+TEST(SoundServer, AHungServerRingsTheBellAndDoesNotHoldUpTheExit) {
+  PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  Program p(&server);
+  ASSERT_TRUE(p.toHeightPrompt());
+  server.signal(SIGSTOP);
+  ASSERT_TRUE(p.refuse());
+  EXPECT_EQ(p.live.bells(), 1);
+  ASSERT_TRUE(p.refuse());
+  EXPECT_EQ(p.live.bells(), 2);
+  auto cpu = cpuOf(p.process.pid());
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(cpuOf(p.process.pid()) - cpu, 20ms);
+  EXPECT_LT(p.exitTime(), 1s);
+  server.signal(SIGCONT);
+}
+
+// A server restarted at rest is used again from the next cue: heard, no bell.
+TEST(SoundServer, ARestartedServerIsHeardFromTheNextCue) {
+  PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  Program p(&server);
+  ASSERT_TRUE(p.toHeightPrompt());
+  ASSERT_TRUE(server.restart());
+  MonitorRecording recording(server);
+  ASSERT_TRUE(recording.started());
+  ASSERT_TRUE(p.refuse());
+  recording.stop();
+  EXPECT_EQ(p.live.bells(), 0);
+  std::vector<HeardTone> tones = tonesIn(recording.samples());
+  ASSERT_FALSE(tones.empty()) << "the refusal's beep is not heard";
+  EXPECT_NEAR(tones.front().hz, 455.06, 5.0);
+  EXPECT_LT(p.exitTime(), 1s);
+}
+
+// Stopped (Ctrl-Z) in the middle of the music and continued (fg): the tones not yet played
+// come afterwards, each whole, and the music adds up to its 700 ms.
+TEST(SoundServer, AfterCtrlZAndFgTheMusicGoesOnWithItsTonesWhole) {
+  PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  Program p(&server, true);
+  ASSERT_TRUE(p.toHeightPrompt());
+  p.process.send("1.80\r");
+  ASSERT_TRUE(p.live.waitFor(atWeightPrompt));
+  ASSERT_TRUE(p.settle());
+  MonitorRecording recording(server);
+  ASSERT_TRUE(recording.started());
+  p.process.send("70\r");
+  std::this_thread::sleep_for(250ms);
+  p.process.send("\x1a");
+  for (int i = 0; i < 100 && p.process.state() != 'T'; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(p.process.state(), 'T');
+  std::this_thread::sleep_for(1s);
+  p.process.signal(SIGCONT);
+  ASSERT_TRUE(p.live.waitFor(atResult));
+  std::this_thread::sleep_for(500ms);
+  recording.stop();
+
+  // The pieces heard, joined where a tone was cut by the stop.
+  struct Tone {
+    double hz, ms;
+  };
+  std::vector<Tone> heard;
+  for (const HeardTone& t : tonesIn(recording.samples())) {
+    double ms = (t.end - t.start) * 1000 / MonitorRecording::kRate;
+    if (!heard.empty() && std::abs(heard.back().hz - t.hz) < 5) {
+      heard.back().ms += ms;
+    } else {
+      heard.push_back({t.hz, ms});
+    }
+  }
+  const Tone music[] = {{1000.2, 100}, {100.0, 200}, {455.1, 100}, {1250.7, 100}, {200.0, 200}};
+  ASSERT_EQ(heard.size(), std::size(music));
+  for (std::size_t k = 0; k < heard.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(heard[k].hz, music[k].hz, 2.0);
+    EXPECT_NEAR(heard[k].ms, music[k].ms, 2.0);
+  }
+  EXPECT_LT(p.exitTime("o"), 1s);
+}
+
+// Without any sound device, typed-ahead entries ring once for each of their cues: 1.80 and
+// 70 typed at once ring for the weight's beep and the music, three refusals three times.
+TEST(SoundServer, WithoutADeviceEveryTypedAheadCueRings) {
+  {
+    Program p(nullptr);
+    ASSERT_TRUE(p.toHeightPrompt());
+    EXPECT_EQ(p.live.bells(), 1);
+    p.process.send("1.80\r70\r");
+    ASSERT_TRUE(p.live.waitFor(atResult));
+    EXPECT_EQ(p.live.bells(), 3);
+  }
+  {
+    Program p(nullptr);
+    ASSERT_TRUE(p.toHeightPrompt());
+    p.process.send("0.59\r0.59\r0.59\r");
+    std::this_thread::sleep_for(1500ms);
+    p.live.update();
+    EXPECT_EQ(p.live.bells(), 1 + 3);
+    EXPECT_LT(p.exitTime(), 1s);
+  }
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/captured_stderr.hpp"
+#include "support/scoped_env.hpp"
+#include "support/speaker_log.hpp"
 
 namespace {
 
@@ -18,116 +22,127 @@ using pc::Speaker;
 
 const Clock::time_point kT0 = Clock::time_point{} + 1h;
 
-// One call on the speaker: sound(hz) at `ms`, or nosound when `off`.
+// One call on the speaker: sound(hz) at `ms`, nosound when `off`, the end of a cue (the
+// program waits for something else) when `end`; a delay's hold is the machine's and needs no
+// step here.
 struct Step {
   int ms;
   unsigned hz;
   bool ring = false;
   bool off = false;
+  bool end = false;
 };
 Step off(int ms) { return {ms, 0, false, true}; }
+Step end() { return {0, 0, false, false, true}; }
 
-TEST(Speaker, BellRule) {
+// Without a device every cue rings once, at its first tone, however close it comes to the
+// one before; the tones inside a cue never do.
+TEST(Speaker, WithoutADeviceEachCueRingsOnce) {
   struct Case {
     const char* name;
     std::vector<Step> steps;
   } cases[] = {
-      {"beep", {{0, 455, true}, off(200)}},
-      {"music", {{0, 1000, true}, {100, 100}, {300, 455}, {400, 1250}, {500, 200}, off(700)}},
-      {"two beeps back to back", {{0, 455, true}, off(200), {200, 455}, off(400)}},
-      {"two beeps 200 ms apart", {{0, 455, true}, off(200), {400, 455}, off(600)}},
-      {"299 ms of silence", {{0, 455, true}, off(200), {499, 455}}},
-      {"300 ms of silence", {{0, 455, true}, off(200), {500, 455, true}}},
-      {"first tone long after start-up", {{5000, 455, true}}},
-      {"nosound before the first tone", {off(0), {100, 455, true}}},
-      {"silence counts from the first nosound",
-       {{0, 455, true}, off(100), off(300), {400, 455, true}}},
-      {"sound(0) is silence", {{0, 455, true}, {100, 0}, {399, 455}, {400, 0}, {700, 455, true}}},
-      {"too low to play is silence", {{0, 18}, {100, 455, true}}},
-      {"too high to play is silence", {{0, 1193182}, {100, 455, true}}},
+      {"beep", {{0, 455, true}, off(200), end()}},
+      {"music",
+       {{0, 1000, true}, {100, 100}, {300, 455}, {400, 1250}, {500, 200}, off(700), end()}},
+      {"two beeps back to back", {{0, 455, true}, off(200), end(), {200, 455, true}, off(400)}},
+      {"three typed-ahead refusals",
+       {{0, 455, true}, off(200), end(), {200, 455, true}, off(400), end(), {400, 455, true}}},
+      {"a tone inside a cue after a nosound", {{0, 455, true}, off(200), {250, 455}}},
+      {"a tone that goes on past the cue's end", {{0, 455, true}, end(), {300, 1000}}},
+      {"sound(0) is silence and starts no cue", {{0, 0}, end(), {100, 455, true}}},
+      {"too low or too high to play", {{0, 18}, {10, 1193182}, end(), {100, 455, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Speaker speaker(Speaker::Output::kNone);
+    testsupport::SpeakerLog log;
+    Speaker speaker(Speaker::Output::kNone, &log);
+    int rings = 0;
     for (const Step& step : c.steps) {
       SCOPED_TRACE(step.ms);
       Clock::time_point at = kT0 + std::chrono::milliseconds(step.ms);
-      if (step.off) {
+      if (step.end) {
+        speaker.endCue();
+      } else if (step.off) {
         speaker.nosound(at);
       } else {
         EXPECT_EQ(speaker.sound(step.hz, at), step.ring);
+        rings += step.ring;
       }
+      EXPECT_FALSE(speaker.nextCheck()) << "nothing to look at without a device";
     }
+    EXPECT_EQ(static_cast<int>(log.bells().size()), rings);
   }
 }
 
-TEST(Speaker, RecentEventsAreTheLatestCalls) {
-  Speaker speaker(Speaker::Output::kNone);
+TEST(Speaker, TheObserverSeesEveryCall) {
+  testsupport::SpeakerLog log;
+  Speaker speaker(Speaker::Output::kNone, &log);
   speaker.sound(455, kT0);
   speaker.sound(0, kT0 + 1ms);
   speaker.nosound(kT0 + 2ms);
-  std::vector<pc::ToneEvent> events = speaker.recentEvents();
+  std::vector<pc::ToneEvent> events = log.events();
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0].at, kT0);
   EXPECT_EQ(events[0].divisor, 2622);
-  EXPECT_EQ(events[1].at, kT0 + 1ms);
   EXPECT_EQ(events[1].divisor, 0);
   EXPECT_EQ(events[2].at, kT0 + 2ms);
-
-  for (int i = 0; i < 100; ++i) speaker.sound(100 + i, kT0 + std::chrono::seconds(i));
-  events = speaker.recentEvents();
-  ASSERT_EQ(events.size(), Speaker::kHistory);
-  EXPECT_EQ(events.front().divisor, pc::timerDivisor(100 + 100 - Speaker::kHistory));
-  EXPECT_EQ(events.back().at, kT0 + 99s);
-}
-
-TEST(Speaker, WithoutOutputThereIsNoDevice) {
-  Speaker speaker(Speaker::Output::kNone);
-  speaker.suspend();
-  speaker.resume();
-  EXPECT_FALSE(speaker.deviceWorking());
-  EXPECT_EQ(speaker.deviceState(), pc::AudioOut::State::kFailed);
-  EXPECT_TRUE(speaker.sound(455, kT0));
-  EXPECT_FALSE(speaker.renderedAt(kT0).has_value());
+  EXPECT_EQ(log.bells(), std::vector<int>{1});
 }
 
 using testsupport::CapturedStderr;
 
-void awaitSettled(const Speaker& speaker) {
-  for (int i = 0; i < 500 && speaker.deviceState() == pc::AudioOut::State::kStarting; ++i) {
-    std::this_thread::sleep_for(10ms);
-  }
+using testsupport::ScopedEnv;
+
+std::string sourceFile(const char* relative) {
+  return std::string(VARMOTIS_SOURCE_DIR) + "/" + relative;
 }
 
-// A whole life with the real device, silent on standard error throughout. Without a sound
-// card the device fails and the bell stands in; with one, the tone reaches the device.
-TEST(Speaker, DeviceLifeIsQuiet) {
-  CapturedStderr captured;
-  {
-    Speaker speaker(Speaker::Output::kDevice);
-    awaitSettled(speaker);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_NE(speaker.deviceState(), pc::AudioOut::State::kStarting);
-    Clock::time_point at = Clock::now();
-    if (speaker.deviceState() == pc::AudioOut::State::kFailed) {
-      EXPECT_FALSE(speaker.deviceWorking());
-      EXPECT_TRUE(speaker.sound(455, at));
-    } else {
-      EXPECT_TRUE(speaker.deviceWorking());
-      EXPECT_FALSE(speaker.sound(455, at));
-      for (int i = 0; i < 100 && !speaker.renderedAt(at); ++i) std::this_thread::sleep_for(10ms);
-      EXPECT_TRUE(speaker.renderedAt(at).has_value());
+// Looks at the cue as the machine does while it waits for it: true when the bell rang.
+bool watch(Speaker& speaker, std::chrono::milliseconds span) {
+  bool rang = false;
+  for (auto end = Clock::now() + span; Clock::now() < end;) {
+    auto next = speaker.nextCheck();
+    if (!next) break;
+    std::this_thread::sleep_until(std::min(*next, end));
+    rang = speaker.check(Clock::now()) || rang;
+  }
+  return rang;
+}
+
+// ALSA's null device takes every sample: each cue is played, none rings; a configuration
+// without a device rings once for each cue, and neither says a word on standard error.
+TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
+  for (auto [config, plays] :
+       {std::pair{"tests/null-alsa.conf", true}, {"tests/no-pcm-alsa.conf", false}}) {
+    SCOPED_TRACE(config);
+    CapturedStderr captured;
+    {
+      ScopedEnv env("ALSA_CONFIG_PATH", sourceFile(config));
+      testsupport::SpeakerLog log;
+      Speaker speaker(Speaker::Output::kDevice, &log);
+      for (int cue = 0; cue < 3; ++cue) {
+        Clock::time_point at = Clock::now();
+        EXPECT_FALSE(speaker.sound(455, at));
+        speaker.hold(at + 200ms);
+        speaker.nosound(at + 200ms);
+        speaker.endCue();
+        EXPECT_EQ(watch(speaker, 400ms), !plays);
+        EXPECT_FALSE(speaker.nextCheck());
+      }
+      EXPECT_EQ(log.bells().size(), plays ? 0u : 3u);
+      if (plays) {
+        EXPECT_EQ(log.samples(3).size(), 9600u + pc::kPeriodFrames);
+      }
     }
-    speaker.suspend();
-    speaker.resume();
-    speaker.nosound(Clock::now());
+    EXPECT_EQ(captured.text(), "");
   }
-  EXPECT_EQ(captured.text(), "");
 }
 
-// Destroyed while the device is still being tried: returns, and quietly.
+// Destroyed while the device is still being tried, or with a cue under way: returns, and
+// quietly.
 TEST(Speaker, DestroyedWhileStarting) {
   CapturedStderr captured;
+  ScopedEnv env("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
   for (int i = 0; i < 3; ++i) {
     Speaker speaker(Speaker::Output::kDevice);
     speaker.sound(1000, Clock::now());

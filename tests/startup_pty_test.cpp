@@ -49,7 +49,7 @@ TEST(Startup, WithoutTheDriverPrintsTwoLinesAndLeavesTheTerminalAlone) {
 }
 
 TEST(Startup, AnUnreadableDriverFileIsRefusedToo) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (::geteuid() == 0) GTEST_SKIP() << "needs a user other than root, who reads every file";
   Sandbox dir(true);
   std::filesystem::permissions(dir.path() + "/vegaf.com", std::filesystem::perms::none);
   PtyProcess program({.cwd = dir.path(), .stdoutToPipe = true});
@@ -58,25 +58,88 @@ TEST(Startup, AnUnreadableDriverFileIsRefusedToo) {
   EXPECT_EQ(WEXITSTATUS(*status), 1);
 }
 
-TEST(Startup, TheDriverRunsFromTheCurrentDirectoryBeforeTheScreenIsTouched) {
-  Sandbox dir(false);
-  {
-    std::ofstream driver(dir.path() + "/vegaf.com");
-    // Records that it ran, and what the terminal's modes were meanwhile.
-    driver << "#!/bin/sh\nstty -a </dev/tty > ran\nexit 3\n";
+// Where a vegaf.com that leaves a mark when run is put, and what the current directory
+// holds for the probe.
+struct PlantedDriver {
+  const char* name;
+  bool onPath;  // a planted one in a directory first on PATH
+  // What stands at ./vegaf.com: a planted one, a file that is no program, nothing, or a
+  // directory of that name with a planted one inside.
+  enum class Here { kPlanted, kPlainFile, kNothing, kDirectory } here;
+  bool starts;  // the probe lets the program start
+};
+
+void PrintTo(const PlantedDriver& row, std::ostream* os) { *os << row.name; }
+
+class PlantedDrivers : public ::testing::TestWithParam<PlantedDriver> {};
+
+// The PC answers the driver's command itself: no vegaf.com is ever run, wherever it
+// stands, while the probe still wants a regular file in the current directory.
+TEST_P(PlantedDrivers, NoneIsRunAndTheProbeStandsAsItWas) {
+  const PlantedDriver& row = GetParam();
+  Sandbox dir(false), onPath(false), marks(false);
+  const std::string mark = marks.path() + "/ran";
+  auto plant = [&](const std::string& at) {
+    {
+      std::ofstream driver(at);
+      driver << "#!/bin/sh\ntouch '" << mark << "'\nsleep 30\n";
+    }
+    std::filesystem::permissions(at, std::filesystem::perms::owner_all);
+  };
+  const std::string here = dir.path() + "/vegaf.com";
+  switch (row.here) {
+    case PlantedDriver::Here::kPlanted:
+      plant(here);
+      break;
+    case PlantedDriver::Here::kPlainFile:
+      std::ofstream(here) << "not a program\n";
+      break;
+    case PlantedDriver::Here::kDirectory:
+      std::filesystem::create_directory(here);
+      plant(here + "/vegaf.com");
+      break;
+    case PlantedDriver::Here::kNothing:
+      break;
   }
-  std::filesystem::permissions(dir.path() + "/vegaf.com", std::filesystem::perms::owner_all);
-  PtyProcess program({.cwd = dir.path()});
-  ASSERT_TRUE(program.waitFrames(1));
-  std::ifstream ran(dir.path() + "/ran");
-  std::string modes((std::istreambuf_iterator<char>(ran)), {});
-  EXPECT_NE(modes.find(" icanon"), std::string::npos) << "the driver saw a raw terminal";
-  EXPECT_NE(modes.find(" echo"), std::string::npos);
-  program.send("x\x04");  // the intro's key; end of input at the height prompt
+  if (row.onPath) plant(onPath.path() + "/vegaf.com");
+  PtyOptions options{.cwd = dir.path(), .stdoutToPipe = true};
+  options.env.push_back("PATH=" + onPath.path() + ":.:/usr/bin:/bin");
+  PtyProcess program(options);
+  termios before = program.modesAtStart();
+  if (row.starts) {
+    // The intro is up at once: no planted sleep held it. Its second frame brings what waited
+    // for the UTF-8 answer.
+    ASSERT_TRUE(program.waitFrames(2, 5s));
+    VtermScreen screen;
+    screen.feed(program.output());
+    EXPECT_TRUE(screenMatches(screen, introScreen()));
+    program.send("k\x04");  // the intro's key; end of input at the height prompt
+  }
   auto status = program.wait();
   ASSERT_TRUE(status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0) << "the driver's own status is ignored";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), row.starts ? 0 : 1);
+  EXPECT_EQ(program.stdoutText(),
+            row.starts ? ""
+                       : "VEGAF.COM not found !\ncopy VEGAF.COM to current directory , then try "
+                         "again.\n");
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "a planted vegaf.com ran";
+  EXPECT_TRUE(sameModes(before, program.modes()));
+  EXPECT_EQ(program.stderrText(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, PlantedDrivers,
+    ::testing::Values(
+        PlantedDriver{"in_the_current_directory", false, PlantedDriver::Here::kPlanted, true},
+        PlantedDriver{"here_and_on_the_path", true, PlantedDriver::Here::kPlanted, true},
+        PlantedDriver{"on_the_path_a_plain_file_here", true, PlantedDriver::Here::kPlainFile, true},
+        PlantedDriver{"on_the_path_only", true, PlantedDriver::Here::kNothing, false},
+        PlantedDriver{"inside_a_directory_of_that_name", true, PlantedDriver::Here::kDirectory,
+                      false}),
+    [](const ::testing::TestParamInfo<PlantedDriver>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
   Sandbox dir;

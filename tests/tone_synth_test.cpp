@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/speaker_log.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -130,7 +132,7 @@ TEST(TimerDivisor, Table) {
 }
 
 // Beep and music, also with the cue off the sample grid.
-TEST(RenderTones, CuesAreSampleExactWithoutGaps) {
+TEST(SquareWave, CuesAreSampleExactWithoutGaps) {
   for (const auto* cue : {&kBeep, &kMusic}) {
     for (auto offset : {0ns, 7us + 3ns}) {
       SCOPED_TRACE(std::to_string(cue->size()) + " tones, offset " +
@@ -138,7 +140,7 @@ TEST(RenderTones, CuesAreSampleExactWithoutGaps) {
       std::vector<ToneEvent> events = cueEvents(*cue);
       Clock::time_point from = kT0 - 10ms - offset;
       Clock::time_point to = events.back().at + 100ms;
-      std::vector<float> s = pc::renderTones(events, from, to, kRate);
+      std::vector<float> s = testsupport::renderTones(events, from, to, kRate);
       ASSERT_EQ(static_cast<long>(s.size()), sampleOf(to, from));
       expectCue(s, events, from);
     }
@@ -146,11 +148,11 @@ TEST(RenderTones, CuesAreSampleExactWithoutGaps) {
 }
 
 // Long enough to tell them apart, a tone plays kTimerClock / divisor, not the hz asked for.
-TEST(RenderTones, ToneIsTheDivisorsFrequency) {
+TEST(SquareWave, ToneIsTheDivisorsFrequency) {
   for (unsigned hz : {455u, 1000u, 1250u, 200u}) {
     SCOPED_TRACE(hz);
     ToneEvent on[] = {{kT0, pc::timerDivisor(hz)}};
-    std::vector<float> s = pc::renderTones(on, kT0, kT0 + 4s, kRate);
+    std::vector<float> s = testsupport::renderTones(on, kT0, kT0 + 4s, kRate);
     Measured m = measure(s, 0, static_cast<long>(s.size()));
     EXPECT_NEAR(m.hz, hzOf(pc::timerDivisor(hz)), m.tolerance);
     EXPECT_GT(std::abs(m.hz - hz), m.tolerance);
@@ -160,139 +162,109 @@ TEST(RenderTones, ToneIsTheDivisorsFrequency) {
 // Every half period of the wave is whole: a change of tone never cuts one short, so the
 // only jumps are the wave's own edges. Music, and a change just after a falling edge, where
 // restarting the phase would leave a run of two samples.
-TEST(RenderTones, PhaseRunsOnAcrossToneChanges) {
+TEST(SquareWave, PhaseRunsOnAcrossToneChanges) {
   std::vector<ToneEvent> midHalf = {
       {kT0, pc::timerDivisor(1000)}, {kT0 + 541666ns, pc::timerDivisor(500)}, {kT0 + 20ms, 0}};
   for (const auto& events : {cueEvents(kMusic), midHalf}) {
-    expectCue(pc::renderTones(events, kT0, events.back().at + 1ms, kRate), events, kT0);
+    expectCue(testsupport::renderTones(events, kT0, events.back().at + 1ms, kRate), events, kT0);
   }
 }
 
-TEST(RenderTones, EdgeCases) {
+TEST(SquareWave, EdgeCases) {
   // A tone already on at `from` starts there afresh; one beyond half the rate is silent.
   ToneEvent before[] = {{kT0 - 1s, pc::timerDivisor(1000)}};
-  std::vector<float> s = pc::renderTones(before, kT0, kT0 + 1ms, kRate);
+  std::vector<float> s = testsupport::renderTones(before, kT0, kT0 + 1ms, kRate);
   ASSERT_EQ(s.size(), 48u);
   EXPECT_EQ(s[0], kA);
   EXPECT_EQ(s[47], -kA);
   ToneEvent ultrasonic[] = {{kT0, 1}};
-  for (float v : pc::renderTones(ultrasonic, kT0, kT0 + 10ms, kRate)) ASSERT_EQ(v, 0.0f);
-  EXPECT_TRUE(pc::renderTones(before, kT0, kT0, kRate).empty());
-  EXPECT_TRUE(pc::renderTones(before, kT0, kT0 - 1s, kRate).empty());
+  for (float v : testsupport::renderTones(ultrasonic, kT0, kT0 + 10ms, kRate)) ASSERT_EQ(v, 0.0f);
+  EXPECT_TRUE(testsupport::renderTones(before, kT0, kT0, kRate).empty());
+  EXPECT_TRUE(testsupport::renderTones(before, kT0, kT0 - 1s, kRate).empty());
 }
 
-// The callback's side, driven with made-up callback times.
-constexpr long kFrames = 375;  // 7.8125 ms, a whole number of nanoseconds
-constexpr auto kPeriod = 7812500ns;
-
-struct Callbacks {
-  pc::ToneStream stream{kRate, kPeriod};
-  Clock::time_point now;
+// A cue rendered through a track, in writes of `chunk` samples, as far as it is known.
+std::vector<float> renderTrack(pc::ToneTrack& track, std::size_t total, std::size_t chunk) {
   std::vector<float> out;
-  explicit Callbacks(Clock::time_point first) : now(first) {}
-  // `count` buffers, one every kPeriod.
-  void run(int count) {
-    for (int i = 0; i < count; ++i) {
-      std::vector<float> buffer(kFrames, 99.0f);
-      stream.render(buffer, now);
-      out.insert(out.end(), buffer.begin(), buffer.end());
-      now += kPeriod;
+  while (track.written() < total) {
+    std::vector<float> buffer(std::min(chunk, total - track.written()), 99.0f);
+    track.render(buffer);
+    out.insert(out.end(), buffer.begin(), buffer.end());
+  }
+  return out;
+}
+
+// A whole cue is known at once (its events, the delays holding its tones), and however it is
+// cut into writes its samples are what its events make of it, from its first tone on.
+TEST(ToneTrack, ACueIsRenderedWholeFromItsEvents) {
+  for (const auto* cue : {&kBeep, &kMusic}) {
+    for (std::size_t chunk : {1u, 375u, 4096u}) {
+      SCOPED_TRACE(std::to_string(cue->size()) + " tones, chunk " + std::to_string(chunk));
+      std::vector<ToneEvent> events = cueEvents(*cue);
+      pc::ToneTrack track(kRate);
+      track.begin(events[0]);
+      EXPECT_EQ(track.known(), 0u);
+      track.hold(kT0 + std::chrono::milliseconds((*cue)[0].ms));
+      EXPECT_EQ(track.known(), static_cast<std::size_t>((*cue)[0].ms * 48));
+      for (std::size_t k = 1; k < events.size(); ++k) ASSERT_TRUE(track.add(events[k]));
+      EXPECT_FALSE(track.on());
+      std::size_t total = static_cast<std::size_t>(sampleOf(events.back().at, kT0));
+      EXPECT_EQ(track.known(), total);
+      expectCue(renderTrack(track, total + 480, chunk), events, kT0);
     }
   }
-};
+}
 
-// While callbacks come steadily, the stream plays each event on the sample of its own time on
-// a timeline one period behind the clock, and each event starts in the callback that came at
-// most one period after it.
-TEST(ToneStream, SteadyCallbacksPlayTheEventsSampleExact) {
+// An event whose time is already written takes the first sample not yet written, and the
+// rest of the cue moves with it: every tone keeps its length.
+TEST(ToneTrack, ALateEventMovesTheRestOfTheCue) {
+  pc::ToneTrack track(kRate);
+  track.begin({kT0, pc::timerDivisor(1000)});
+  std::vector<float> head = renderTrack(track, 480, 480);  // 10 ms of the first tone
+  track.add({kT0 + 5ms, pc::timerDivisor(455)});           // due 5 ms ago
+  track.add({kT0 + 105ms, 0});
+  EXPECT_EQ(track.known(), 480u + 4800u);
+  std::vector<float> rest = renderTrack(track, 480 + 4800 + 48, 4096);
+  EXPECT_NE(rest[4799], 0.0f);
+  EXPECT_EQ(rest[4800], 0.0f);
+  Measured m = measure(rest, 0, 4800);
+  EXPECT_NEAR(m.hz, pc::toneFrequency(pc::timerDivisor(455)), m.tolerance);
+}
+
+// Rendering again from a sample already written gives what was written there, also across
+// a change of tone; a cue that follows another on the same stream leaves that one's samples
+// alone and is rewound no further back than its own start.
+TEST(ToneTrack, RewindRendersTheSameAgain) {
   std::vector<ToneEvent> events = cueEvents(kMusic);
-  Callbacks cb(kT0 - 30ms);
-  EXPECT_EQ(cb.stream.lastRender(), Clock::time_point{});
-  for (const ToneEvent& e : events) cb.stream.post(e);
-  cb.run(120);
-  EXPECT_EQ(cb.stream.lastRender(), cb.now - kPeriod);
-
-  expectCue(cb.out, events, kT0 - 30ms - kPeriod);
-
-  pc::ToneStream::Rendered r;
-  for (const ToneEvent& e : events) {
-    ASSERT_TRUE(cb.stream.nextRendered(r));
-    EXPECT_EQ(r.at, e.at);
-    EXPECT_GT(r.renderedAt, e.at);
-    EXPECT_LE(r.renderedAt, e.at + kPeriod);
+  pc::ToneTrack track(kRate);
+  track.begin(events[0]);
+  for (std::size_t k = 1; k < events.size(); ++k) track.add(events[k]);
+  std::vector<float> once = renderTrack(track, 33600, 4096);
+  for (std::size_t at : {0u, 4799u, 4800u, 20000u}) {
+    SCOPED_TRACE(at);
+    track.rewind(at);
+    EXPECT_EQ(track.written(), at);
+    std::vector<float> again = renderTrack(track, 33600, 1000);
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), once.begin() + static_cast<long>(at)));
   }
-  EXPECT_FALSE(cb.stream.nextRendered(r));
+  track.begin({kT0 + 2s, pc::timerDivisor(455)}, 40000);
+  track.add({kT0 + 2s + 200ms, 0});
+  EXPECT_EQ(track.known(), 40000u + 9600u);
+  track.rewind(100);
+  EXPECT_EQ(track.written(), 40000u);
+  std::vector<float> beep = renderTrack(track, 49600, 4096);
+  expectCue(beep, {{kT0, 2622}, {kT0 + 200ms, 0}}, kT0);
 }
 
-// An event behind the timeline starts on the next buffer's first sample, and its cue moves
-// with it: a tone that starts late keeps its length. A tone on time sets the shift back to
-// none; after a stall (stream stopped for a second) it goes on without a cut and the
-// timeline is back with the clock, so the next event lands on its own sample again.
-TEST(ToneStream, LateEventsAndStalls) {
-  Callbacks cb(kT0);
-  cb.run(4);
-  cb.stream.post({cb.now - 50ms, pc::timerDivisor(1000)});
-  cb.stream.post({cb.now - 40ms, 0});
-  cb.run(1);
-  EXPECT_EQ(cb.out[4 * kFrames], kA);
-  EXPECT_EQ(cb.out[4 * kFrames - 1], 0.0f);
-  pc::ToneStream::Rendered r;
-  ASSERT_TRUE(cb.stream.nextRendered(r));
-  EXPECT_EQ(r.renderedAt, cb.now - kPeriod);
-  cb.run(2);
-  EXPECT_NE(cb.out[4 * kFrames + 479], 0.0f);  // 10 ms from where it started
-  EXPECT_EQ(cb.out[4 * kFrames + 480], 0.0f);
-
-  cb.stream.post({cb.now, pc::timerDivisor(1000)});  // on the first sample of the buffer after next
-  cb.run(3);
-  EXPECT_EQ(cb.out[8 * kFrames - 1], 0.0f);
-  EXPECT_EQ(cb.out[8 * kFrames], kA);
-  cb.now += 1s;
-  // Due 100 samples into the buffer after the next: the timeline runs a period behind.
-  Clock::time_point off = cb.now + 100 * 1'000'000'000ns / 48000;
-  cb.stream.post({off, 0});
-  cb.run(2);
-  long end = 11 * kFrames + 100;
-  EXPECT_EQ(cb.out[end], 0.0f);
-  EXPECT_NE(cb.out[end - 1], 0.0f);
-  std::vector<long> e = edges(cb.out, 8 * kFrames, end);
-  for (std::size_t k = 1; k < e.size(); ++k) {
-    SCOPED_TRACE(e[k]);
-    EXPECT_NEAR(e[k] - e[k - 1], 24, 1);  // 1000.15 Hz: 24-sample halves, none cut
+// A cue holds a bounded number of events: past it, add() refuses and nothing grows.
+TEST(ToneTrack, AFullCueRefusesMore) {
+  pc::ToneTrack track(kRate);
+  track.begin({kT0, pc::timerDivisor(1000)});
+  for (std::size_t k = 1; k < pc::ToneTrack::kMaxEvents; ++k) {
+    ASSERT_TRUE(track.add({kT0 + std::chrono::milliseconds(k), k % 2 ? 0 : 1193}));
   }
-}
-
-// A whole cue that starts late plays every tone at its length, back to back.
-TEST(ToneStream, ALateCueIsShiftedWhole) {
-  for (auto late : {0ms, 30ms, 150ms}) {
-    SCOPED_TRACE(late.count());
-    std::vector<ToneEvent> events = cueEvents(kMusic);
-    Callbacks cb(kT0 + late + kPeriod);  // the stream's first buffer, `late` after the cue
-    for (const ToneEvent& e : events) cb.stream.post(e);
-    cb.run(120);
-    // Sample 0 is the cue's first, whenever it came.
-    expectCue(cb.out, events, kT0);
-  }
-}
-
-// Posting into a full ring (callback not running) loses events, never the newest state.
-TEST(ToneStream, OverflowKeepsTheNewestState) {
-  for (int last : {pc::timerDivisor(1000), 0}) {
-    SCOPED_TRACE(last);
-    Callbacks cb(kT0);
-    cb.run(1);
-    for (int i = 0; i < 400; ++i) cb.stream.post({kT0, i % 2 ? pc::timerDivisor(455) : 0});
-    cb.stream.post({kT0, last});
-    cb.run(1);
-    EXPECT_EQ(cb.out[kFrames], last ? kA : 0.0f);
-    EXPECT_EQ(cb.out[2 * kFrames - 1], last ? -kA : 0.0f);  // 1000.15 Hz: sample 374 is low
-    // And the ring works on afterwards.
-    cb.stream.post({cb.now + 1ns - kPeriod, pc::timerDivisor(1000)});
-    cb.stream.post({cb.now + 1ns - kPeriod + 10ms, 0});
-    cb.run(3);
-    EXPECT_NE(cb.out[3 * kFrames - 1], 0.0f);
-    EXPECT_EQ(cb.out.back(), 0.0f);
-  }
+  EXPECT_FALSE(track.add({kT0 + 1s, 0}));
+  EXPECT_EQ(track.known(), (pc::ToneTrack::kMaxEvents - 1) * 48);
 }
 
 }  // namespace

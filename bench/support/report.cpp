@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "support/isolated_environment.hpp"
+
 namespace bench {
 
 namespace {
@@ -185,6 +187,7 @@ void record(benchmark::State& state, const std::string& figure, double value, do
 bool smoke() { return options().smoke; }
 
 int main(int argc, char** argv, const std::function<void()>& declare) {
+  testsupport::IsolatedEnvironment isolated;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {

@@ -15,9 +15,10 @@ namespace testsupport {
 // A fresh one each call, in place of the one before: it is the one machine the console
 // services reach until the next call.
 // With `typed` (at most a pipe's worth), the bytes of its standard input, then its end: with
-// no terminal, the keys come from there.
+// no terminal, the keys come from there. `observer` sees what the speaker does.
 inline pc::Machine& bootMemoryMachine(bool virtualClock = true,
-                                      std::optional<std::string_view> typed = std::nullopt) {
+                                      std::optional<std::string_view> typed = std::nullopt,
+                                      pc::SpeakerObserver* observer = nullptr) {
   static std::optional<pc::Machine> machine;
   static int input = -1;
   machine.reset();
@@ -32,7 +33,8 @@ inline pc::Machine& bootMemoryMachine(bool virtualClock = true,
   return machine.emplace(pc::MachineOptions{.terminal = false,
                                             .stdinFd = input,
                                             .audio = pc::Speaker::Output::kNone,
-                                            .virtualClock = virtualClock});
+                                            .virtualClock = virtualClock,
+                                            .speakerObserver = observer});
 }
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "pc/terminal.hpp"
 #include "pc/terminal_session.hpp"
+#include "support/isolated_environment.hpp"
 
 namespace testsupport {
 
@@ -58,6 +60,13 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Pro
   }
   std::string binary = o.binary.empty() ? VARMOTIS_BINARY : o.binary;
   std::vector<std::string> env = o.env;
+  // The test's private directories and sound set-up, where the test gives none of its own.
+  for (const std::string& variable : isolatedVariables()) {
+    std::string name = variable.substr(0, variable.find('=') + 1);
+    if (std::none_of(env.begin(), env.end(),
+                     [&](const std::string& e) { return e.starts_with(name); }))
+      env.push_back(variable);
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -334,6 +343,8 @@ std::string PtyProcess::stderrText() {
   for (int i = 0; i < 20 && stderrFd_ >= 0; ++i) pump(100ms);
   return stderr_;
 }
+
+int PtyProcess::sharedFileFlags() const { return ::fcntl(slave_, F_GETFL); }
 
 termios PtyProcess::modes() const {
   termios t{};

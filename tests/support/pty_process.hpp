@@ -43,13 +43,17 @@ struct PtyOptions {
   std::string cwd{};
   int rows = 25;
   int cols = 80;
+  // The program's whole environment, and the test's isolated variables that it does not set
+  // (support/isolated_environment.hpp).
   std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
   // kFeed: a pipe the test writes to as the program runs (feedStdin, closeStdin).
   enum class Stdin { kPty, kPipe, kDevNull, kClosed, kFile, kFeed } stdinKind = Stdin::kPty;
   std::string stdinData{};  // for kPipe (written, then closed) and kFile
   bool stdoutToPipe = false;
-  bool stderrToPipe = true;    // nothing may ever appear there
-  bool controllingTty = true;  // false: the program runs with no terminal at all
+  bool stderrToPipe = true;  // nothing may ever appear there
+  // false: a session of its own without a controlling terminal (setsid), as under su
+  // -c; standard input and output, when they are the pty, are then its only way to it.
+  bool controllingTty = true;
   // A shell's job control: the program runs in a process group of its own in the
   // foreground, under a session leader that waits for it, so that Ctrl-Z stops it.
   bool jobControl = false;
@@ -93,6 +97,9 @@ class PtyProcess {
   // The modes before the program started: read before the fork, so that a program
   // quicker than this process cannot have changed them yet.
   const termios& modesAtStart() const { return modesAtStart_; }
+  // The file status flags (O_NONBLOCK, ...) of the pty's open file, which the program's
+  // standard descriptors share when they are the pty.
+  int sharedFileFlags() const;
   pid_t pid() const { return pid_; }
   char state() const;  // the program's state letter from /proc: 'T' while stopped
   // The program's peak resident memory so far (VmHWM) in KiB; 0 once it has ended.

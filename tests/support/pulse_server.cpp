@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Starts argv[0] from PATH with `env`, standard input from /dev/null, standard output to
-// `out` (or /dev/null) and standard error to /dev/null. The pid, or -1.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            int out = -1) {
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out = -1,
+            int err = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -31,7 +30,11 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (err >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -44,6 +47,14 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
+}  // namespace
+
+pid_t spawnTool(const std::vector<std::string>& argv, std::vector<std::string> env, int out,
+                int err) {
+  env.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"));
+  return spawn(argv, env, out, err);
+}
+
 bool onPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
@@ -53,7 +64,7 @@ bool onPath(const std::string& program) {
   return false;
 }
 
-void end(pid_t pid) {
+void endProcess(pid_t pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
   for (int i = 0; i < 200; ++i) {
@@ -63,8 +74,6 @@ void end(pid_t pid) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
 }
-
-}  // namespace
 
 PulseServer::PulseServer() {
   if (!onPath("pulseaudio") || !onPath("pactl") || !onPath("parec")) {
@@ -77,6 +86,15 @@ PulseServer::PulseServer() {
     return;
   }
   dir_ = pattern;
+  if (dir_.size() + sizeof "/pulse/native" > sizeof(sockaddr_un::sun_path)) {
+    failure_ = "the server's socket path would be too long: " + dir_;
+    return;
+  }
+  start();
+}
+
+void PulseServer::start() {
+  failure_.clear();
   std::vector<std::string> env = this->env();
   env.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"));
   pid_ = spawn(
@@ -101,8 +119,25 @@ PulseServer::PulseServer() {
   failure_ = "pulseaudio did not answer within 5 s";
 }
 
+void PulseServer::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void PulseServer::signal(int sig) const {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
+
+bool PulseServer::restart() {
+  kill();
+  start();
+  return failure_.empty();
+}
+
 PulseServer::~PulseServer() {
-  end(pid_);
+  endProcess(pid_);
   if (!dir_.empty()) {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -110,11 +145,13 @@ PulseServer::~PulseServer() {
 }
 
 std::vector<std::string> PulseServer::env() const {
+  // ALSA's default device is this server, and nothing else of the system's ALSA set-up.
   return {"HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_, "PULSE_RUNTIME_PATH=" + dir_ + "/pulse",
-          "PULSE_SERVER=unix:" + dir_ + "/pulse/native"};
+          "PULSE_SERVER=unix:" + dir_ + "/pulse/native",
+          "ALSA_CONFIG_PATH=" VARMOTIS_SOURCE_DIR "/tests/pulse-alsa.conf"};
 }
 
-std::optional<std::string> PulseServer::tool(std::vector<std::string> argv) const {
+std::optional<std::string> SoundServer::tool(std::vector<std::string> argv) const {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
   std::vector<std::string> env = this->env();
@@ -131,7 +168,7 @@ std::optional<std::string> PulseServer::tool(std::vector<std::string> argv) cons
   return out;
 }
 
-std::string PulseServer::sinkState() const {
+std::string SoundServer::sinkState() const {
   auto out = tool({"pactl", "list", "short", "sinks"});
   if (!out) return "";
   std::stringstream lines(*out);
@@ -143,7 +180,7 @@ std::string PulseServer::sinkState() const {
   return "";
 }
 
-std::optional<std::chrono::microseconds> PulseServer::sinkLatency() const {
+std::optional<std::chrono::microseconds> SoundServer::sinkLatency() const {
   auto out = tool({"pactl", "list", "sinks"});
   if (!out) return std::nullopt;
   std::size_t at = out->find("Latency: ");
@@ -151,13 +188,15 @@ std::optional<std::chrono::microseconds> PulseServer::sinkLatency() const {
   return std::chrono::microseconds(std::strtoll(out->c_str() + at + 9, nullptr, 10));
 }
 
-MonitorRecording::MonitorRecording(const PulseServer& server) {
+MonitorRecording::MonitorRecording(const SoundServer& server, int latencyBytes) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return;
   std::vector<std::string> env = server.env();
   env.push_back("PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"));
+  std::string latency = latencyBytes > 0 ? "--latency=" + std::to_string(latencyBytes)
+                                         : std::string("--latency-msec=1");
   pid_ = spawn({"parec", "-d", "varmotis.monitor", "--format=s16le", "--rate=48000", "--channels=1",
-                "--latency-msec=1", "--raw"},
+                latency, "--raw"},
                env, pipe[1]);
   ::close(pipe[1]);
   fd_ = pipe[0];
@@ -168,8 +207,8 @@ MonitorRecording::MonitorRecording(const PulseServer& server) {
   }
   reader_ = std::thread([this] { read(); });
   for (auto end = Clock::now() + 5s; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
-    auto latency = server.sinkLatency();
-    if (latency && *latency < 5ms && server.sinkState() != "SUSPENDED") break;
+    auto mixed = server.sinkLatency();
+    if (mixed && *mixed < 5ms && server.sinkState() != "SUSPENDED") break;
   }
 }
 
@@ -195,7 +234,7 @@ void MonitorRecording::read() {
 
 void MonitorRecording::stop() {
   if (pid_ <= 0) return;
-  end(pid_);
+  endProcess(pid_);
   pid_ = -1;
   if (reader_.joinable()) reader_.join();
   ::close(fd_);

@@ -16,26 +16,42 @@
 
 namespace testsupport {
 
-class PulseServer {
+// A sound server of the test's own that speaks the PulseAudio protocol, with a null sink
+// named "varmotis".
+class SoundServer {
  public:
-  PulseServer();
-  ~PulseServer();
-  PulseServer(const PulseServer&) = delete;
-  PulseServer& operator=(const PulseServer&) = delete;
-
+  virtual ~SoundServer() = default;
   // Empty when the server runs; otherwise why it does not (not installed, did not start).
-  const std::string& failure() const { return failure_; }
+  virtual const std::string& failure() const = 0;
   // What a client needs in its environment to reach this server.
-  std::vector<std::string> env() const;
-  pid_t pid() const { return pid_; }
+  virtual std::vector<std::string> env() const = 0;
   // The null sink's state as pactl tells it: RUNNING, IDLE or SUSPENDED.
   std::string sinkState() const;
   // How far ahead of real time the null sink has mixed, as pactl tells it.
   std::optional<std::chrono::microseconds> sinkLatency() const;
   // Runs a pulseaudio-utils command against this server; its standard output.
   std::optional<std::string> tool(std::vector<std::string> argv) const;
+};
+
+class PulseServer : public SoundServer {
+ public:
+  PulseServer();
+  ~PulseServer() override;
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  const std::string& failure() const override { return failure_; }
+  std::vector<std::string> env() const override;
+  pid_t pid() const { return pid_; }
+  // Ends the server at once, as a crash would.
+  void kill();
+  // SIGSTOP, SIGCONT...
+  void signal(int sig) const;
+  // A new server on the same runtime directory, after the old one (if any) is killed.
+  bool restart();
 
  private:
+  void start();
   std::string dir_;
   pid_t pid_ = -1;
   std::string failure_;
@@ -51,7 +67,9 @@ class MonitorRecording {
   using Clock = std::chrono::steady_clock;
   static constexpr double kRate = 48000;
 
-  explicit MonitorRecording(const PulseServer& server);
+  // `latencyBytes` 0 asks for 1 ms; a server whose graph runs in cycles (PipeWire) is better
+  // asked for its usual cycle, which the recording then leaves alone.
+  explicit MonitorRecording(const SoundServer& server, int latencyBytes = 0);
   ~MonitorRecording();
   MonitorRecording(const MonitorRecording&) = delete;
   MonitorRecording& operator=(const MonitorRecording&) = delete;
@@ -92,5 +110,13 @@ struct HeardTone {
 // that holds both. A silence under 1 ms inside a cue is a dropout (the stream ran dry): left
 // out of the tone, and counted in `dropouts` when given.
 std::vector<HeardTone> tonesIn(const std::vector<std::int16_t>& samples, int* dropouts = nullptr);
+
+// Starts argv[0] from PATH with `env` (PATH added), standard input from /dev/null, standard
+// output to `out` and standard error to `err` (each /dev/null when -1). The pid, or -1.
+pid_t spawnTool(const std::vector<std::string>& argv, std::vector<std::string> env, int out = -1,
+                int err = -1);
+bool onPath(const std::string& program);
+// SIGTERM, and SIGKILL after 2 s; reaped.
+void endProcess(pid_t pid);
 
 }  // namespace testsupport
