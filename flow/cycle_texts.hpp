@@ -21,6 +21,10 @@ inline constexpr char kLabel2[] = "\x90";
 inline constexpr char kLabel3[] = "\x20\x20\x20\x20\x20\x20\x20\x9A\xF8\xA4";
 inline constexpr char kLabel4[] = "\xA1";
 
+// The keys of those red letters as a Persian layout types them, the letters alone: ا and خ.
+inline constexpr int kContinueLetter = 0x90;
+inline constexpr int kExitLetter = 0xA0;
+
 static_assert(sizeof kBanner == 68 && sizeof kHeightPrompt == 33 && sizeof kWeightPrompt == 38);
 static_assert(sizeof kLabel1 + sizeof kLabel2 + sizeof kLabel3 + sizeof kLabel4 == 16 + 4);
 

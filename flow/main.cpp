@@ -146,11 +146,13 @@ int main() {
     textcolor(4);
     cprintf("%s", kLabel4);
 
-    // Only lower-case h and o act; once no key can come any more, leave as on o.
+    // Only lower-case h and o act, and the labels' red letters ا and خ, which a Persian
+    // layout types on those keys; once no key can come any more, leave as on o.
     do {
       resp = getch();
-    } while (resp != 'h' && resp != 'o' && resp != EOF);
-  } while (resp == 'h');
+    } while (resp != 'h' && resp != kContinueLetter && resp != 'o' && resp != kExitLetter &&
+             resp != EOF);
+  } while (resp == 'h' || resp == kContinueLetter);
 
   textbackground(0);
   textcolor(7);

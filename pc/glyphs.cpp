@@ -380,4 +380,23 @@ int byteOfGlyph(char32_t codePoint) {
   return -1;
 }
 
+int byteOfLetter(char32_t letter) {
+  if (letter == U'\u0643') letter = U'\u06A9';  // Arabic kaf: keheh, as Persian writes it
+  if (letter == U'\u064A') letter = U'\u06CC';  // Arabic yeh: Farsi yeh
+  int index = -1;
+  for (std::size_t l = 0; l < kLetterCount; ++l) {
+    if (kLetters[l].letter == letter && kLetters[l].joining != Joining::kCausing) {
+      index = static_cast<int>(l);
+    }
+  }
+  if (index < 0 || letter > U'\u06FF') return -1;  // no base letter (the ligature is a form)
+  int only = -1;
+  for (int b = 0x80; b < 256; ++b) {
+    if (kByteJoins[b].letter != index) continue;
+    if (kIranSystemGlyphs[b] == kLetters[index].forms[kIsolated]) return b;
+    only = b;
+  }
+  return only;
+}
+
 }  // namespace pc

@@ -19,4 +19,10 @@ char32_t joinedGlyph(std::uint8_t byte, std::uint8_t right);
 // The cell byte whose glyph is `codePoint`, or -1 when the set has none.
 int byteOfGlyph(char32_t codePoint);
 
+// The cell byte of a Persian letter as a keyboard layout types it (the base letter, which the
+// set holds only as presentation forms): its isolated form's, or, for a letter the set has no
+// isolated form of, its one byte. Arabic kaf and yeh are the Persian ones. -1 for any other
+// character.
+int byteOfLetter(char32_t letter);
+
 }  // namespace pc

@@ -207,8 +207,19 @@ Decoded decodeSs3(Bytes b) {
   return scan ? extended(*scan, 3) : nothing(3);
 }
 
-// A character gives a key only from the upper half of the set: the lower half's
-// glyphs stand for control bytes there, and a pasted note sign must not be Enter.
+// The key a character gives, -1 for none. A character gives a key only from the upper half of
+// the set: the lower half's glyphs stand for control bytes there, and a pasted note sign must
+// not be Enter. What a Persian layout types beyond the set's own glyphs counts too: its base
+// letters, the Arabic-Indic digits, and the decimal separator, which the set has no glyph of and
+// writes as a point.
+int typedByte(char32_t cp) {
+  if (cp >= U'\u0660' && cp <= U'\u0669') return 0x80 + static_cast<int>(cp - U'\u0660');
+  if (cp == U'\u066B') return '.';
+  const int byte = byteOfGlyph(cp);
+  return byte >= 0x80 ? byte : byteOfLetter(cp);
+}
+
+// One UTF-8 character, the key it gives or none.
 Decoded decodeUtf8(Bytes b) {
   const std::uint8_t lead = b[0];
   std::size_t length = 0;
@@ -235,8 +246,8 @@ Decoded decodeUtf8(Bytes b) {
     cp = cp << 6 | (b[i] & 0x3F);
     low = 0x80;
   }
-  int byte = byteOfGlyph(cp);
-  return byte >= 0x80 ? key(static_cast<std::uint8_t>(byte), length) : nothing(length);
+  const int byte = typedByte(cp);
+  return byte >= 0 ? key(static_cast<std::uint8_t>(byte), length) : nothing(length);
 }
 
 // A terminal sends Alt+key as ESC and the key. ESC ESC is Escape pressed twice (or

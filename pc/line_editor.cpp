@@ -21,11 +21,11 @@ bool isText(std::uint8_t key) { return (key >= 0x20 && key <= 0x7E) || key >= 0x
 
 }  // namespace
 
-void LineEditor::start(Video& video) {
+void LineEditor::start(Video& video, bool scanCodeFirst) {
   start_ = cellOfCursor(video);
   text_.clear();
   line_.clear();
-  scanCodeNext_ = false;
+  scanCodeNext_ = scanCodeFirst;
   bell_ = false;
 }
 

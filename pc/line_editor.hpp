@@ -16,9 +16,11 @@ class LineEditor {
  public:
   enum class Step { kEditing, kLine, kEndOfInput };
 
-  // The line begins at the cursor.
-  void start(Video& video);
-  // One PC key code; an extended key comes as 0 and its scan code in two calls.
+  // The line begins at the cursor. `scanCodeFirst`: the key read just before the line was the
+  // 0 of an extended key, so the first key fed is its scan code, which types nothing.
+  void start(Video& video, bool scanCodeFirst = false);
+  // One PC key code; an extended key comes as 0 and its scan code in two calls, and types
+  // nothing.
   // After kLine or kEndOfInput the next line needs start() again.
   Step feed(std::uint8_t key, Video& video);
   // True once after a key that did not fit on the line.

@@ -284,6 +284,13 @@ void Machine::ringBell() {
 }
 
 int Machine::getKey() {
+  const int key = nextKey();
+  // An extended key is 0 and then its scan code, which is no character of its own.
+  scanCodeNext_ = !scanCodeNext_ && key == 0;
+  return key;
+}
+
+int Machine::nextKey() {
   begin();
   catchUp();
   if (session_.keySource() == TerminalSession::KeySource::kStandardInput) return stdin_.get();
@@ -306,7 +313,8 @@ bool Machine::refill(std::string& append) {
 }
 
 bool Machine::refillLine(std::string& append) {
-  editor_.start(video_);
+  // A scan code left by a key read before (the one that ended the intro) is not typed text.
+  editor_.start(video_, scanCodeNext_);
   for (;;) {
     int key = getKey();
     if (key < 0) return false;

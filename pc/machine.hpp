@@ -67,6 +67,7 @@ class Machine {
   void paint();
   void showView();
   void paintNotice(NoticeWordings wordings);
+  int nextKey();
   void readTerminal();
   Clock::time_point clockNow() const;  // machine time as the clock has it
   // Waits until the clock has reached a cue that ran ahead, ringing the bell for it should
@@ -94,6 +95,7 @@ class Machine {
   bool begun_ = false;
   bool waitBroken_ = false;  // ppoll cannot work: input has ended, delays only sleep
   bool stdinReady_ = false;
+  bool scanCodeNext_ = false;  // the last key given was the 0 of an extended key
   int stdinFd_ = 0;
   std::optional<bool> lineInput_;  // standard input is the terminal: typed lines
   Clock::time_point escapeDeadline_{};

@@ -7,18 +7,21 @@
 
 namespace pc {
 
-// The longest number read, sign, point and exponent included. No line typed at a
-// terminal is longer (ours holds 127 characters, the kernel's 4096), and a
-// number must be held whole to be read: a longer one is no number, so that
-// standard input holding endless digits keeps memory bounded.
-inline constexpr std::size_t kLongestNumber = 8192;
+// Significant digits a number keeps, however many it has. Past them only whether
+// any further digit is not 0 counts: a float's halfway points have at most 112
+// significant digits, so no number that agrees with the kept ones that far and
+// differs beyond them can round otherwise.
+inline constexpr std::size_t kKeptDigits = 128;
 
 // Skips white space (space, \t, \n, \v, \f, \r), then reads the longest prefix of
 // the form [+|-] digits [. digits] or [+|-] . digits, with an exponent
 // e|E [+|-] digits that counts only when it has a digit. No hexadecimal, nan or inf.
+// A digit is a Latin one, a Persian one of the screen's set (0x80..0x89), or a
+// Persian or Arabic-Indic one in UTF-8 (U+06F0..U+06F9, U+0660..U+0669); the point
+// is '.' or the Persian decimal separator in UTF-8 (U+066B).
 //  1: the number, correctly rounded to float, is in `out` and consumed; what follows stays.
-//  0: no number starts there, or one longer than kLongestNumber: nothing is stored
-//     and only the white space consumed (no more than kLongestNumber + 3 bytes are looked at).
+//     A number of any length is read so, holding no more of it than kKeptDigits.
+//  0: no number starts there: nothing is stored and only the white space consumed.
 // -1: the input ended before anything but white space.
 int scanFloat(InputBuffer& in, float& out);
 

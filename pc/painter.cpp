@@ -140,6 +140,12 @@ void Painter::scrollRows(const Scroll& scroll, std::string& out) {
 void Painter::paintRow(const Frame& want, const FrameDiff& diff, int y, std::string& out) {
   for (int x = diff.nextChange(1, y); x <= kColumns; x = diff.nextChange(x, y)) {
     Erase erase = planErase(want, diff, {x, y}, cursor_, encoder_, columns_);
+    // A cell that carried the override is written again, so that nothing of it stays.
+    for (int i = 0; i < erase.count; ++i) {
+      if (!shown_.at(x + i, y).ltrOverride) continue;
+      erase = encoder_.caps().eraseChars && i > 0 ? Erase{i, false} : Erase{};
+      break;
+    }
     if (erase.count > 0) {
       eraseCells({x, y}, erase, want.at(x, y), out);
       x += erase.count;

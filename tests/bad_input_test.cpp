@@ -65,7 +65,14 @@ const BadInput kCorpus[] = {
      "1.8\n",
      O::kRefused, O::kTaken},  // é types nothing
     {"broken_utf8", "\xC3(1.8\n", O::kRefused, O::kRefused},
-    {"persian_digits", "\xDB\xB1.\xDB\xB8\n", O::kRefused, O::kRefused},  // ۱.۸
+    {"persian_digits", "\xDB\xB1.\xDB\xB8\n", O::kTaken, O::kTaken},              // ۱.۸
+    {"arabic_indic_digits", "\xD9\xA1\xD9\xAB\xD9\xA8\n", O::kTaken, O::kTaken},  // ١٫٨
+    {"separator_alone", "\xD9\xAB\n", O::kRefused, O::kRefused},                  // ٫
+    {"persian_comma", "\xDB\xB1\xD8\x8C\xDB\xB8\n", O::kTaken, O::kTaken},  // ۱،۸: 1, then ",۸"
+    // The screen's own Persian digits, as a file in that code page holds them: not UTF-8, so
+    // typed they give only the point.
+    {"code_page_digits", "\x81.\x88\n", O::kTaken, O::kRefused},
+    {"persian_letter", "\xD8\xA7\n", O::kRefused, O::kRefused},  // ا
     {"no_final_newline", "1.8", O::kTaken, O::kUntyped},
     {"end_inside_number", "1.", O::kTaken, O::kUntyped},
     {"end_after_sign", "-", O::kRefused, O::kUntyped},

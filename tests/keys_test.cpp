@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/glyphs.hpp"
+#include "pc/utf8.hpp"
+#include "support/arabic_forms.hpp"
+
 namespace {
 
 using Keys = std::vector<int>;
@@ -158,9 +162,31 @@ const Case kKeyForms[] = {
     {"\x1b[?" + std::string(40, '1') + "$yk", {'k'}},
     {"\x1b[" + std::string(40, '1') + "$yk", {'k'}},
     // UTF-8.
-    {"\xdb\xb1", {0x81}},          // Persian digit one
-    {"\xe2\x95\x90", {0xCD}},      // double horizontal
-    {"\xd8\xa8z", {'z'}},          // Arabic beh: not in the set
+    {"\xdb\xb1", {0x81}},      // Persian digit one
+    {"\xe2\x95\x90", {0xCD}},  // double horizontal
+    // A Persian layout: base letters give their isolated forms.
+    {"\xd8\xa7", {0x90}},                // alef
+    {"\xd8\xae", {0xA0}},                // khah
+    {"\xd8\xa8z", {0x92, 'z'}},          // beh
+    {"\xd8\xa2", {0x8D}},                // alef with madda above
+    {"\xd8\xa1", {0x8F}},                // hamza
+    {"\xd8\xa6", {0x8E}},                // yeh with hamza above: its one byte
+    {"\xd9\x87", {0xF9}},                // heh
+    {"\xd8\xb7", {0xAF}},                // tah
+    {"\xd9\x84\xd8\xa7", {0xF1, 0x90}},  // lam, alef: two keys
+    {"\xd9\xbe\xda\x86\xda\x98\xda\xaf", {0x94, 0x9C, 0xA6, 0xEF}},  // peh tcheh jeh gaf
+    {"\xda\xa9\xd9\x83", {0xED, 0xED}},  // keheh, and Arabic kaf as keheh
+    {"\xdb\x8c\xd9\x8a", {0xFD, 0xFD}},  // Farsi yeh, and Arabic yeh as it
+    {"\xd9\x80", {0x8B}},                // tatweel
+    {"\xd8\x8c\xd8\x9f", {0x8A, 0x8C}},  // Arabic comma and question mark
+    {"\xef\xba\x8d", {0x90}},            // alef's isolated form itself
+    // Letters the set holds in no form: no key.
+    {"\xd8\xa3\xd8\xa5\xd8\xa4\xd8\xa9\xd9\x89\xd8\xbbz", {'z'}},
+    // Digits: Persian, Arabic-Indic, and the decimal separator as a point.
+    {"\xdb\xb0\xdb\xb9", {0x80, 0x89}},
+    {"\xd9\xa0\xd9\xa1\xd9\xa9", {0x80, 0x81, 0x89}},
+    {"\xdb\xb1\xd9\xab\xdb\xb8", {0x81, '.', 0x88}},
+    {"\xd9\xacz", {'z'}},          // the thousands separator: no key
     {"\xe2\x99\xaaz", {'z'}},      // the note sign of 0x0D: no Enter
     {"\xf0\x9f\x98\x80z", {'z'}},  // emoji
     {"\xdb"
@@ -430,6 +456,41 @@ TEST(KeyDecoder, AByteAfterTheTimeoutFollowsEscape) {
   decoder.expire(queue);
   decoder.feed(bytesOf("h"), queue);
   EXPECT_EQ(drain(queue), (Keys{0x1B, 'h'}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every letter a Persian layout may send gives the byte the Unicode database names as its
+// isolated form in the set (or, lacking one, the set's only form of it); one the set holds in
+// no form gives none.
+TEST(KeyDecoder, APersianLayoutsLettersGiveTheirIsolatedForms) {
+  std::vector<char32_t> letters;
+  for (char32_t c = U'\u0621'; c <= U'\u064A'; ++c) letters.push_back(c);
+  for (char32_t c : {U'\u067E', U'\u0686', U'\u0698', U'\u06AF', U'\u06A9', U'\u06CC'}) {
+    letters.push_back(c);
+  }
+  int withKeys = 0;
+  for (char32_t letter : letters) {
+    if (letter == U'\u0640') continue;  // tatweel: a glyph of the set, no letter
+    char32_t persian = letter == U'\u0643' ? U'\u06A9' : letter == U'\u064A' ? U'\u06CC' : letter;
+    int isolated = -1, forms = 0, any = -1;
+    for (int b = 0x80; b < 256; ++b) {
+      const testsupport::LetterForm form = testsupport::letterForm(pc::glyphOf(b));
+      if (!form.letter || form.base != std::u32string(1, persian)) continue;
+      ++forms;
+      any = b;
+      if (!form.joinsLeft && !form.joinsRight) isolated = b;
+    }
+    const Keys expected = isolated >= 0 ? Keys{isolated} : forms == 1 ? Keys{any} : Keys{};
+    std::string utf8;
+    pc::appendUtf8(letter, utf8);
+    SCOPED_TRACE(printable(utf8));
+    EXPECT_EQ(decode(utf8), expected);
+    if (!expected.empty()) ++withKeys;
+  }
+  EXPECT_GE(withKeys, 32) << "the set holds the Persian alphabet";
 }
 
 }  // namespace

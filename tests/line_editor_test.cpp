@@ -134,6 +134,23 @@ TEST(LineEditor, ExtendedAndControlKeysAreIgnored) {
   EXPECT_EQ(f.editor.takeLine(), "12\n");
 }
 
+// The key before the line (the one that ended the intro) was the 0 of Down: its scan code
+// comes first and types nothing, whatever it is; a line without one loses nothing.
+TEST(LineEditor, AScanCodeLeftFromTheKeyBeforeTypesNothing) {
+  for (char scan : {'P', '\x86', '1', '.'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(scan)));
+    Fixture f(28, 12, 0x74);
+    f.editor.start(f.video, true);
+    EXPECT_EQ(f.type(std::string(1, scan) + "1.80\r"), Step::kLine);
+    EXPECT_EQ(f.row(12, 28, 32), "1.80.");
+    EXPECT_EQ(f.editor.takeLine(), "1.80\n");
+  }
+  Fixture f(28, 12, 0x74);
+  f.editor.start(f.video, false);
+  f.type("P\r");
+  EXPECT_EQ(f.editor.takeLine(), "P\n");
+}
+
 TEST(LineEditor, ScrollingAtTheBottomMovesTheStartUp) {
   struct Case {
     int x, y;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +53,9 @@ struct Case {
 // digit beyond the halfway point, however far out, rounds up.
 const std::string kHalfway = "1.000000059604644775390625";
 const std::string kPadding(5000 - kHalfway.size(), '0');
+const std::string kLeastHalfway =
+    "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181"
+    "060791015625";
 
 const Case kCases[] = {
     {"1.80", 1, 1.8f, ""},
@@ -106,36 +110,64 @@ const Case kCases[] = {
                  "5",
                  2)},
     {std::string("5\0", 2), 1, 5.0f, std::string("\0", 1)},
-    {"\x80\xff"
-     "1",
-     0, 0,
-     "\x80\xff"
-     "1"},
     {"\xa0"
      "1",
      0, 0,
      "\xa0"
      "1"},
-    {"\xdb\xb1.\xdb\xb8", 0, 0, "\xdb\xb1.\xdb\xb8"},
+    // Persian digits of the screen's set and in UTF-8 (Persian and Arabic-Indic), and the
+    // Persian decimal separator: read as the Latin ones, mixed as they come.
+    {"\x81.\x88\x80", 1, 1.8f, ""},
+    {"\xdb\xb1.\xdb\xb8\xdb\xb0", 1, 1.8f, ""},
+    {"\xd9\xa1\xd9\xab\xd9\xa8\xd9\xa0", 1, 1.8f, ""},
+    {"\xdb\xb1\xd9\xab\xdb\xb8", 1, 1.8f, ""},
+    {"1.\x88\x80", 1, 1.8f, ""},
+    {"-\x81\xd9\xab\x85"
+     "e\x82",
+     1, -150.0f, ""},
+    {"\xd9\xab\x85", 1, 0.5f, ""},
+    {"\x81\x89\x89\x89\x89\x89\x89\x89\x89", 1, 199999999.0f, ""},
+    {"\x81.\x88kg", 1, 1.8f, "kg"},
+    {"\x80\xff"
+     "1",
+     1, 0.0f,
+     "\xff"
+     "1"},
+    {"\x8a"
+     "1",
+     0, 0,
+     "\x8a"
+     "1"},  // the Arabic comma is no point
+    {"\xd9\xab", 0, 0, "\xd9\xab"},
+    {"\xd9\xabx", 0, 0, "\xd9\xabx"},
+    {"1\xd9", 1, 1.0f, "\xd9"},
+    {"1\xdb\xba", 1, 1.0f, "\xdb\xba"},  // U+06FA, a letter
+    {"1\xd9\xaa", 1, 1.0f, "\xd9\xaa"},  // U+066A, the Arabic per cent sign
+    {"1\xd9\xac", 1, 1.0f, "\xd9\xac"},  // U+066C, the thousands separator
+    {"\xdb"
+     "5",
+     0, 0,
+     "\xdb"
+     "5"},
     {kHalfway, 1, 1.0f, ""},
     {kHalfway + kPadding + "1\n", 1, 1.00000012f, "\n"},
     {kHalfway + kPadding + "\n", 1, 1.0f, "\n"},
     {std::string(5000, ' ') + "0." + std::string(4990, '0') + "1e4991", 1, 1.0f, ""},
-    // The longest number there may be, and one character more: no number.
-    {std::string(pc::kLongestNumber, '1') + "\n", 1, kInf, "\n"},
-    {std::string(pc::kLongestNumber + 1, '1') + "\n", 0, 0,
-     std::string(pc::kLongestNumber + 1, '1') + "\n"},
-    {"-" + std::string(pc::kLongestNumber - 1, '0') + "x", 1, -0.0f, "x"},
-    {"-" + std::string(pc::kLongestNumber, '0') + "x", 0, 0,
-     "-" + std::string(pc::kLongestNumber, '0') + "x"},
-    {"  ." + std::string(pc::kLongestNumber - 1, '5'), 1, 0.5555556f, ""},
-    {"  ." + std::string(pc::kLongestNumber, '5'), 0, 0,
-     "." + std::string(pc::kLongestNumber, '5')},
-    {"2e" + std::string(pc::kLongestNumber - 2, '0'), 1, 2.0f, ""},
-    {"2e" + std::string(pc::kLongestNumber - 1, '0'), 0, 0,
-     "2e" + std::string(pc::kLongestNumber - 1, '0')},
-    {"2e+" + std::string(pc::kLongestNumber - 3, '0') + "1", 0, 0,
-     "2e+" + std::string(pc::kLongestNumber - 3, '0') + "1"},
+    // 2^-150, halfway between 0 and the least float: 105 significant digits decide.
+    {kLeastHalfway + "e-46", 1, 0.0f, ""},
+    {kLeastHalfway + std::string(200, '0') + "1e-46", 1, 1e-45f, ""},
+    {"-" + kLeastHalfway + std::string(200, '0') + "1e-46", 1, -1e-45f, ""},
+    // Numbers of any length, the digits past the kept ones still counted.
+    {"1.8" + std::string(100000, '0') + " 70", 1, 1.8f, " 70"},
+    {"1" + std::string(100000, '0') + "e-100000x", 1, 1.0f, "x"},
+    {"0." + std::string(100000, '0') + "25e100001", 1, 2.5f, ""},
+    {std::string(100000, '9') + " 1.8 70", 1, kInf, " 1.8 70"},
+    {"-" + std::string(100000, '0') + "x", 1, -0.0f, "x"},
+    {"  ." + std::string(100000, '5'), 1, 0.5555556f, ""},
+    {"2e" + std::string(100000, '0') + "3", 1, 2000.0f, ""},
+    {"2e+" + std::string(100000, '9'), 1, kInf, ""},
+    {"2e-" + std::string(100000, '9'), 1, 0.0f, ""},
+    {"1e99999999999999999999999999", 1, kInf, ""},
 };
 
 TEST(NumberScanner, ReadsTheLongestNumberAndLeavesTheRest) {
@@ -151,25 +183,33 @@ TEST(NumberScanner, ReadsTheLongestNumberAndLeavesTheRest) {
   }
 }
 
-// Standard input of digits without end, as far as a reader holding them all could
-// tell: 16 MiB, 4096 at a time. Counts what it gave.
-pc::InputBuffer endlessDigits(std::size_t* given) {
-  return pc::InputBuffer([given](std::string& append) {
-    if (*given >= (16u << 20)) return false;
-    append.append(4096, '7');
-    *given += 4096;
+// Standard input of 48 MB of digits, 4096 bytes a read, then " 1.8". Notes the most
+// the buffer held before a read.
+pc::InputBuffer longDigits(std::size_t* mostHeld) {
+  constexpr std::size_t kReads = 48'000'000 / 4096;
+  auto reads = std::make_shared<std::size_t>(0);
+  return pc::InputBuffer([reads, mostHeld](std::string& append) {
+    *mostHeld = std::max(*mostHeld, append.size());
+    if (*reads > kReads) return false;
+    if ((*reads)++ == kReads) {
+      append += " 1.8";
+    } else {
+      append.append(4096, '7');
+    }
     return true;
   });
 }
 
-TEST(NumberScanner, EndlessDigitsAreRefusedAfterALookAtTheLongestNumber) {
-  std::size_t given = 0;
-  pc::InputBuffer in = endlessDigits(&given);
+TEST(NumberScanner, ANumberOfAnyLengthIsReadInBoundedMemory) {
+  std::size_t mostHeld = 0;
+  pc::InputBuffer in = longDigits(&mostHeld);
   float value = 42.0f;
-  EXPECT_EQ(pc::scanFloat(in, value), 0);
-  EXPECT_EQ(value, 42.0f);
-  EXPECT_LE(given, pc::kLongestNumber + 3 + 4096) << "held more than the longest number";
-  EXPECT_EQ(in.peek(), '7') << "the refused digits stay, for the line to be skipped";
+  EXPECT_EQ(pc::scanFloat(in, value), 1);
+  EXPECT_EQ(value, kInf);
+  EXPECT_LE(mostHeld, 8192u) << "the buffer held what the number had no need of";
+  EXPECT_EQ(pc::scanFloat(in, value), 1);
+  EXPECT_EQ(value, 1.8f);
+  EXPECT_EQ(pc::scanFloat(in, value), -1);
 }
 
 TEST(NumberScanner, ReadsOneNumberAfterAnother) {

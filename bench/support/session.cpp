@@ -17,6 +17,7 @@ testsupport::PtyOptions ptyOptions(const std::string& cwd, const SessionOptions&
   testsupport::PtyOptions p{.cwd = cwd};
   p.env = o.env;
   p.binary = o.binary;
+  p.stdinKind = o.stdinKind;
   return p;
 }
 

@@ -23,6 +23,8 @@ using testsupport::VtermScreen;
 struct SessionOptions {
   std::vector<std::string> env = {"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"};
   std::string binary{};  // the program by default
+  // Standard input: the terminal, or kFeed, a pipe written through process().feedAll().
+  testsupport::PtyOptions::Stdin stdinKind = testsupport::PtyOptions::Stdin::kPty;
 };
 
 class Session {

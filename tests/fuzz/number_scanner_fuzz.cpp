@@ -1,7 +1,8 @@
 // Standard input in random pieces through the number scanner, read the way the
 // program reads it: a number, or on a refusal the rest of the line dropped, until
 // the input ends. Every number must be what strtof makes of exactly the text
-// taken, and the reading must not depend on how the input arrived.
+// taken, its Persian digits and separator written as Latin ones, and the reading
+// must not depend on how the input arrived.
 
 #include <bit>
 #include <cstddef>
@@ -31,6 +32,42 @@ bool strtofReadsMore(const std::string& text) {
   return i < text.size() && (text[i] == 'i' || text[i] == 'I' || text[i] == 'n' || text[i] == 'N');
 }
 
+// The input with its Persian digits (the set's bytes and UTF-8, Persian and Arabic-Indic)
+// and the Persian decimal separator written as Latin digits and a point, as strtof reads
+// them; `at[i]` is where the input's byte i stands in it, -1 inside a two-byte character.
+struct Latin {
+  std::string text;
+  std::vector<long> at;
+};
+
+Latin latinOf(const std::string& input) {
+  Latin latin;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto c = static_cast<unsigned char>(input[i]);
+    const auto next = i + 1 < input.size() ? static_cast<unsigned char>(input[i + 1]) : 0;
+    latin.at.push_back(static_cast<long>(latin.text.size()));
+    char as = static_cast<char>(c);
+    bool pair = true;
+    if (c == 0xDB && next >= 0xB0 && next <= 0xB9) {
+      as = static_cast<char>('0' + next - 0xB0);
+    } else if (c == 0xD9 && next >= 0xA0 && next <= 0xA9) {
+      as = static_cast<char>('0' + next - 0xA0);
+    } else if (c == 0xD9 && next == 0xAB) {
+      as = '.';
+    } else {
+      pair = false;
+      if (c >= 0x80 && c <= 0x89) as = static_cast<char>('0' + c - 0x80);
+    }
+    latin.text += as;
+    if (pair) {
+      latin.at.push_back(-1);
+      ++i;
+    }
+  }
+  latin.at.push_back(static_cast<long>(latin.text.size()));
+  return latin;
+}
+
 struct Step {
   int result;
   std::uint32_t value;  // the float's bits when result is 1
@@ -39,19 +76,24 @@ struct Step {
 };
 
 // One call of the scanner at `at`, checked against strtof.
-Step scanOnce(pc::InputBuffer& in, const std::string& text,
+Step scanOnce(pc::InputBuffer& in, const std::string& input, const Latin& latin,
               const std::function<std::size_t()>& at) {
   const std::size_t before = at();
   float value = 0;
   const int result = pc::scanFloat(in, value);
   const std::size_t after = at();
   FUZZ_CHECK(result == -1 || result == 0 || result == 1);
-  FUZZ_CHECK(after >= before && after <= text.size());
+  FUZZ_CHECK(after >= before && after <= input.size());
+  // The scanner takes whole characters.
+  FUZZ_CHECK(latin.at[before] >= 0 && latin.at[after] >= 0);
+  const std::string& text = latin.text;
+  const auto from = static_cast<std::size_t>(latin.at[before]);
+  const auto to = static_cast<std::size_t>(latin.at[after]);
 
-  std::size_t blanks = before;
-  while (blanks < after && isSpace(static_cast<unsigned char>(text[blanks]))) ++blanks;
-  const std::string number = text.substr(blanks, after - blanks);
-  const std::string rest = text.substr(before);
+  std::size_t blanks = from;
+  while (blanks < to && isSpace(static_cast<unsigned char>(text[blanks]))) ++blanks;
+  const std::string number = text.substr(blanks, to - blanks);
+  const std::string rest = text.substr(from);
   char* end = nullptr;
   std::strtof(rest.c_str(), &end);
   const std::size_t strtofTook = static_cast<std::size_t>(end - rest.c_str());
@@ -63,16 +105,11 @@ Step scanOnce(pc::InputBuffer& in, const std::string& text,
     FUZZ_CHECK(std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(expected));
   } else {
     FUZZ_CHECK(number.empty());
-    if (result == -1) FUZZ_CHECK(after == text.size());
+    if (result == -1) FUZZ_CHECK(after == input.size());
     if (result == 0)
-      FUZZ_CHECK(after < text.size() && !isSpace(static_cast<unsigned char>(text[after])));
+      FUZZ_CHECK(after < input.size() && !isSpace(static_cast<unsigned char>(input[after])));
   }
-  if (!strtofReadsMore(rest)) {
-    // A number over the longest there may be is refused where strtof reads it.
-    const bool tooLong = strtofTook > blanks - before + pc::kLongestNumber;
-    FUZZ_CHECK(result == 1 ? after - before == strtofTook : strtofTook == 0 || tooLong);
-    if (tooLong) FUZZ_CHECK(result == 0);
-  }
+  if (!strtofReadsMore(rest)) FUZZ_CHECK(result == 1 ? to - from == strtofTook : strtofTook == 0);
   return {result, result == 1 ? std::bit_cast<std::uint32_t>(value) : 0, after - before};
 }
 
@@ -94,11 +131,12 @@ std::vector<Step> readAll(const std::string& text,
     return true;
   });
   const auto at = [&] { return delivered - in.buffered(); };
+  const Latin latin = latinOf(text);
 
   std::vector<Step> steps;
   for (;;) {
     const std::size_t before = at();
-    steps.push_back(scanOnce(in, text, at));
+    steps.push_back(scanOnce(in, text, latin, at));
     if (steps.back().result == -1) break;
     if (steps.back().result == 0) {
       int c;

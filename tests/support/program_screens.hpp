@@ -1,9 +1,13 @@
 #pragma once
 // The program's screens as a test recognises them through the terminal.
 
+#include <cstdint>
+
 #include "flow/cycle_texts.hpp"
+#include "flow/evaluate.hpp"
 #include "flow/intro_texts.hpp"
 #include "pc/glyphs.hpp"
+#include "support/expected_screen.hpp"
 #include "support/live_screen.hpp"
 
 namespace testsupport {
@@ -29,6 +33,23 @@ inline bool typingCleared(const VtermScreen& s, int from, int to) {
   for (int x = from; x <= to; ++x)
     if (s.glyph(x, 12) != U' ') return false;
   return true;
+}
+
+// The result screen for a height and weight: the panel on columns x1..x2, the labels from
+// column `labels` on.
+inline ExpectedScreen resultScreen(float l, float w, int x1, int x2, int labels) {
+  using namespace varmotis;
+  std::int16_t index, category;
+  char msg1[200], msg2[200], msg3[200];
+  evaluate(l, w, index, category, msg1, msg2, msg3);
+  ExpectedScreen s(0x64);
+  s.box(5, 3, 74, 5, kDoubleFrame, 0x1F).shadow(5, 3, 74, 5).text(6, 4, kBanner, 0x1F);
+  s.box(x1, 9, x2, 13, "\xC9\xCD\xBB\xBA \xBA\xC7\xC4\xB6", 0x70);
+  s.box(x1, 13, x2, 15, "\xC7\xC4\xB6\xBA \xBA\xC8\xCD\xBC", 0x70).shadow(x1, 9, x2, 15);
+  s.text(x1 + 3, 10, msg1, 0x74).text(x1 + 3, 11, msg2, 0x70).text(x1 + 3, 12, msg3, 0x71);
+  s.text(labels, 14, kLabel1, 0x70).text(labels + 4, 14, kLabel2, 0x74);
+  s.text(labels + 5, 14, kLabel3, 0x70).text(labels + 15, 14, kLabel4, 0x74);
+  return s;
 }
 
 }  // namespace testsupport

@@ -321,6 +321,22 @@ std::size_t PtyProcess::feedStdin(std::string_view bytes) {
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
+bool PtyProcess::feedAll(std::string_view bytes, std::chrono::milliseconds timeout) {
+  auto lastTaken = std::chrono::steady_clock::now();
+  while (!bytes.empty()) {
+    const std::size_t n = feedStdin(bytes);
+    bytes.remove_prefix(n);
+    if (n > 0) {
+      lastTaken = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - lastTaken > timeout) {
+      return false;
+    } else {
+      pump(1ms);
+    }
+  }
+  return true;
+}
+
 void PtyProcess::closeStdin() {
   if (stdinFeed_ >= 0) ::close(stdinFeed_);
   stdinFeed_ = -1;

@@ -107,6 +107,9 @@ class PtyProcess {
 
   // Stdin::kFeed: writes what the pipe takes without blocking; the bytes taken.
   std::size_t feedStdin(std::string_view bytes);
+  // Stdin::kFeed: writes all of `bytes`, reading the terminal while the pipe is full; false
+  // when the program stops taking them for `timeout`.
+  bool feedAll(std::string_view bytes, std::chrono::milliseconds timeout = 20s);
   void closeStdin();  // the end of the program's input
 
  private:
