@@ -1,10 +1,10 @@
 // Bytes sent to the terminal for the fixed session (the intro, a refused 0.59, 1.80 and 70,
-// the result, exit on o), against two references computed from the same run's frames: the
-// lower bound of a cell-by-cell painter (lower_bound.hpp) for the bytes inside the frames, and
-// ncursesw painting the same frames for the whole session's bytes. Under xterm-256color in
-// truecolor (COLORTERM) and in 256 colours, and under a TERM with no terminfo entry (the
-// program's safe subset; ncursesw on an entry that describes that subset). Run without a sound
-// device, so each beep rings the terminal bell.
+// the result, exit on o), against three references: the lower bound of a cell-by-cell painter
+// (lower_bound.hpp) for the bytes inside the frames and ncursesw painting the same frames for
+// the whole session's bytes, both computed from the same run's frames, and the session's
+// bytes as recorded earlier. Under xterm-256color in truecolor (COLORTERM) and in 256 colours,
+// and under a TERM with no terminfo entry (the program's safe subset; ncursesw on an entry that
+// describes that subset). Run without a sound device, so each beep rings the terminal bell.
 //
 // For diagnosis: VARMOTIS_BENCH_VERBOSE=1 lists each frame's bytes (program, lower bound,
 // ncursesw) on standard error; VARMOTIS_BENCH_DUMP=<path> writes both byte streams to
@@ -30,17 +30,26 @@ struct Mode {
   const char* colorterm;  // nullptr: not set
   const char* cursesTerm;
   const char* cursesTerminfo;
+  // The session's bytes as recorded before cells were held back until the terminal's UTF-8
+  // answer, the override went before right-to-left rows and no ECH reached the right edge:
+  // what came since may cost at most 2 % more.
+  double recorded;
 };
 
 constexpr Mode kTrueColor{"truecolor", "xterm-256color",        Colours::kDirect,
-                          "truecolor", "xterm-varmotis-direct", BENCH_TERMINFO};
-constexpr Mode k256{"256 colours", "xterm-256color", Colours::kIndexed,
-                    nullptr,       "xterm-256color", ""};
+                          "truecolor", "xterm-varmotis-direct", BENCH_TERMINFO,
+                          6915};
+constexpr Mode k256{
+    "256 colours", "xterm-256color", Colours::kIndexed, nullptr, "xterm-256color", "", 6484};
 constexpr Mode kSafe{"safe subset", "varmotis-no-such-terminal", Colours::kIndexed,
-                     nullptr,       "ansi-varmotis-safe",        BENCH_TERMINFO};
+                     nullptr,       "ansi-varmotis-safe",        BENCH_TERMINFO,
+                     16775};
 
 std::string framesFigure(const Mode& m) { return std::string("bytes in frames, ") + m.name; }
 std::string sessionFigure(const Mode& m) { return std::string("bytes of the session, ") + m.name; }
+std::string recordedFigure(const Mode& m) {
+  return std::string("bytes of the session against the recorded, ") + m.name;
+}
 
 bool verbose() { return std::getenv("VARMOTIS_BENCH_VERBOSE") != nullptr; }
 
@@ -96,12 +105,14 @@ void bytes(benchmark::State& state, const Mode& mode) {
          static_cast<double>(bound->total));
   record(state, sessionFigure(mode), static_cast<double>(out.size()),
          static_cast<double>(reference.size()));
+  record(state, recordedFigure(mode), static_cast<double>(out.size()), mode.recorded);
 }
 
 void declare(const Mode& mode) {
   bench::add(std::string("bytes/") + mode.name,
              {{framesFigure(mode), "B", 0, {Target::Kind::kAtMostTimes, 1.3}, "lower bound"},
-              {sessionFigure(mode), "B", 0, {Target::Kind::kAtMostTimes, 1.0}, "ncursesw"}},
+              {sessionFigure(mode), "B", 0, {Target::Kind::kAtMostTimes, 1.0}, "ncursesw"},
+              {recordedFigure(mode), "B", 0, {Target::Kind::kAtMostTimes, 1.02}, "recorded"}},
              [&mode](benchmark::State& s) { bytes(s, mode); });
 }
 

@@ -75,7 +75,8 @@ void CursesPainter::paint(const Frame& frame) {
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const FrameCell& c = frame.at(col, row);
-      int pair = ::alloc_pair(static_cast<int>(c.fg), static_cast<int>(c.bg));
+      auto colour = [](std::uint32_t v) { return v == kDefaultIndex ? -1 : static_cast<int>(v); };
+      int pair = ::alloc_pair(colour(c.fg), colour(c.bg));
       wchar_t text[2] = {static_cast<wchar_t>(c.glyph), L'\0'};
       cchar_t cell;
       ::setcchar(&cell, text, c.blink ? A_BLINK : A_NORMAL, 0, &pair);

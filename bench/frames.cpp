@@ -15,7 +15,8 @@ std::uint32_t packed(testsupport::Rgb c) {
 }
 
 std::uint32_t indexOr(int index, testsupport::Rgb rgb) {
-  // A cell in RGB or default colours in an indexed stream keeps a value no index has.
+  // A cell in RGB colours in an indexed stream keeps a value no index has.
+  if (index == -2) return kDefaultIndex;
   return index >= 0 ? static_cast<std::uint32_t>(index) : 0x1000000 | packed(rgb);
 }
 

@@ -17,6 +17,9 @@ inline constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 // How colours are set: 24-bit direct colour (a colour is 0xRRGGBB) or palette indices.
 enum class Colours { kDirect, kIndexed };
 
+// In an indexed stream, a cell in the terminal's default colour.
+inline constexpr std::uint32_t kDefaultIndex = 0xFFFFFFFF;
+
 struct FrameCell {
   char32_t glyph = U' ';
   std::uint32_t fg = 0, bg = 0;

@@ -20,13 +20,15 @@ inline constexpr CapabilityForm kScrollDownForm{"rin", "\x1b[%p1%dT"};          
 inline constexpr CapabilityForm kIndexLineFeedForm{"ind", "\n"};                  // LF
 inline constexpr CapabilityForm kIndexEscDForm{"ind",
                                                "\x1b"
-                                               "D"};                         // ESC D
-inline constexpr CapabilityForm kReverseIndexForm{"ri", "\x1bM"};            // ESC M
-inline constexpr CapabilityForm kColumnAddressForm{"hpa", "\x1b[%i%p1%dG"};  // CSI n G
-inline constexpr CapabilityForm kRowAddressForm{"vpa", "\x1b[%i%p1%dd"};     // CSI n d
+                                               "D"};                          // ESC D
+inline constexpr CapabilityForm kReverseIndexForm{"ri", "\x1bM"};             // ESC M
+inline constexpr CapabilityForm kColumnAddressForm{"hpa", "\x1b[%i%p1%dG"};   // CSI n G
+inline constexpr CapabilityForm kRowAddressForm{"vpa", "\x1b[%i%p1%dd"};      // CSI n d
+inline constexpr CapabilityForm kCursorColorForm{"Cs", "\x1b]12;%p1%s\x07"};  // OSC 12 ; c BEL
+inline constexpr CapabilityForm kCursorResetForm{"Cr", "\x1b]112\x07"};       // OSC 112 BEL
 
 // The string capabilities above, each once: what is read of an entry.
-inline constexpr std::string_view kFormNames[] = {"ech", "el", "csr", "indn", "rin",
-                                                  "ind", "ri", "hpa", "vpa"};
+inline constexpr std::string_view kFormNames[] = {"ech", "el",  "csr", "indn", "rin", "ind",
+                                                  "ri",  "hpa", "vpa", "Cs",   "Cr"};
 
 }  // namespace pc

@@ -191,6 +191,17 @@ void Encoder::put(char32_t glyph, std::string& out) {
       cursor_.x != 0 && cursor_.x < kColumns ? Position{cursor_.x + 1, cursor_.y} : Position{};
 }
 
+void Encoder::cursorColor(int vgaIndex, std::string& out) const {
+  static constexpr char kHex[] = "0123456789abcdef";
+  Rgb c = vgaColor(vgaIndex);
+  out += "\x1b]12;#";
+  for (int v : {c.r, c.g, c.b}) {
+    out += kHex[(v >> 4) & 0xF];
+    out += kHex[v & 0xF];
+  }
+  out += '\a';
+}
+
 void Encoder::eraseChars(int count, std::string& out) { appendCsi(count, 'X', out); }
 std::size_t Encoder::eraseCharsCost(int count) { return csiCost(count); }
 

@@ -6,8 +6,8 @@
 // Sequences: CSI ? 2026 h / l (frame), CSI row ; col H (CUP), CR, BS, CSI n C/D/A/B
 // (CUF, CUB, CUU, CUD), CSI n G / CSI n d (CHA, VPA: hpa, vpa), CSI ... m (SGR: 0, 5, 25,
 // 30-37, 90-97, 40-47, 38;5;n, 48;5;n, 38;2;r;g;b, 48;2;r;g;b), CSI 0 m CSI 2 J (clear), BEL;
-// CSI n X (ECH: ech); CSI K (EL: el); CSI top ; bottom r ... CSI r (csr) with CSI S / CSI T (indn,
-// rin) or LF / ESC D and ESC M (ind, ri).
+// CSI n X (ECH: ech); CSI K (EL: el); CSI 2 J (ED, with bce); CSI top ; bottom r ... CSI r (csr)
+// with CSI S / CSI T (indn, rin) or LF / ESC D and ESC M (ind, ri); OSC 12 ; #rrggbb BEL (Cs).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,8 @@ struct Pen {
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
-inline constexpr std::string_view kEraseLine = "\x1b[K";  // EL: to the right edge
+inline constexpr std::string_view kEraseLine = "\x1b[K";     // EL: to the right edge
+inline constexpr std::string_view kEraseScreen = "\x1b[2J";  // ED: the whole screen
 
 class Encoder {
  public:
@@ -48,16 +49,26 @@ class Encoder {
   void setPen(const Pen& want, std::string& out);
   // Writes the glyph at the cursor, which moves right (after column 80: unknown).
   void put(char32_t glyph, std::string& out);
+  // LEFT-TO-RIGHT OVERRIDE, U+202D: of no width, it joins the glyph just written.
+  static void leftToRightOverride(std::string& out) { out += "\xe2\x80\xad"; }
   // Erases `count` cells from the cursor in the pen's background (ECH); the cursor stays.
   void eraseChars(int count, std::string& out);
   static std::size_t eraseCharsCost(int count);
   // Erases from the cursor to the terminal's right edge in the pen's background (EL).
   void eraseLine(std::string& out) { out += kEraseLine; }
   static std::size_t eraseLineCost() { return kEraseLine.size(); }
+  // Erases the whole screen in the pen's background (ED); the cursor becomes unknown.
+  void eraseScreen(std::string& out) {
+    out += kEraseScreen;
+    cursor_ = {};
+  }
+  static std::size_t eraseScreenCost() { return kEraseScreen.size(); }
   // Scrolls rows top..bottom one row up or down within a region; the cursor becomes unknown.
   void scroll(int top, int bottom, bool up, std::string& out);
   std::size_t scrollCost(int top, int bottom, bool up) const;
   static void bell(std::string& out) { out += '\a'; }
+  // The cursor drawn in VGA colour `vgaIndex` (OSC 12), where the entry says it can be.
+  void cursorColor(int vgaIndex, std::string& out) const;
   // Writes text as it is at (x, y); for ASCII text of the notice.
   void text(int x, int y, const std::string& line, std::string& out);
 

@@ -9,6 +9,14 @@ namespace {
 // A control character would act instead of showing.
 char32_t printable(char32_t cp) { return (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) ? U' ' : cp; }
 
+// Arabic letters and punctuation, their presentation forms: strong right-to-left. The
+// Arabic-Indic digits are not; they only follow the letters before them.
+bool rightToLeft(char32_t cp) {
+  bool arabic = cp >= 0x0600 && cp <= 0x06FF && !(cp >= 0x0660 && cp <= 0x0669) &&
+                !(cp >= 0x06F0 && cp <= 0x06F9);
+  return arabic || (cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFE);
+}
+
 }  // namespace
 
 Frame frameOf(const Video& video) {
@@ -20,6 +28,11 @@ Frame frameOf(const Video& video) {
       frame.at(x, y) =
           Look{printable(joinedGlyph(cell.ch, right)), static_cast<std::int8_t>(cell.attr & 0x0F),
                static_cast<std::int8_t>((cell.attr >> 4) & 0x07), (cell.attr & 0x80) != 0};
+    }
+    for (int x = 2; x <= kColumns; ++x) {
+      if (!rightToLeft(frame.at(x, y).glyph)) continue;
+      if (!rightToLeft(frame.at(x - 1, y).glyph)) frame.at(x - 1, y).ltrOverride = true;
+      break;
     }
   }
   return frame;

@@ -19,6 +19,10 @@ struct Look {
   std::int8_t fg = kUnknownColor;  // VGA 0..15
   std::int8_t bg = kUnknownColor;  // VGA 0..7
   bool blink = false;
+  // Followed by LEFT-TO-RIGHT OVERRIDE (U+202D): a terminal that reorders right-to-left text
+  // by itself (Konsole, mlterm) keeps the rest of the row in the order it is written. The cell
+  // left of a row's first right-to-left glyph carries it.
+  bool ltrOverride = false;
   friend bool operator==(const Look&, const Look&) = default;
 };
 
@@ -29,11 +33,14 @@ inline bool isBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'
 // except under the resting cursor, which many terminals draw in the cell's foreground.
 inline bool looksSame(const Look& want, const Look& shown, bool underCursor) {
   return want.glyph == shown.glyph && want.bg == shown.bg && want.blink == shown.blink &&
+         want.ltrOverride == shown.ltrOverride &&
          ((isBlank(want.glyph) && !underCursor) || want.fg == shown.fg);
 }
 
 // A cell that an erase in its background shows the same: a space that does not blink.
-inline bool erasable(const Look& look) { return look.glyph == U' ' && !look.blink; }
+inline bool erasable(const Look& look) {
+  return look.glyph == U' ' && !look.blink && !look.ltrOverride;
+}
 
 struct Frame {
   std::array<Look, kCellCount> cells{};
@@ -49,7 +56,8 @@ struct Position {
 };
 
 // The frame video memory asks for: each cell's glyph joined with the byte to its right (a
-// blank past column 80), a control character shown as a space.
+// blank past column 80), a control character shown as a space, and the override on the cell
+// left of each row's first right-to-left glyph.
 Frame frameOf(const Video& video);
 
 }  // namespace pc

@@ -20,6 +20,8 @@ class FrameDiff {
   static FrameDiff everything(int rows);
 
   bool any() const;
+  // Row y is left as the terminal shows it in this paint.
+  void leaveRow(int y) { changed_[y - 1].reset(); }
   bool changed(int x, int y) const { return y <= rows_ && changed_[y - 1][x - 1]; }
   // The first changed cell of row y from column x on; kColumns + 1 when there is none.
   int nextChange(int x, int y) const;

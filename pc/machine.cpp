@@ -54,6 +54,7 @@ Machine::Machine(const MachineOptions& options)
       session_(options.terminal),
       stdinFd_(stdinClosed_ && options.stdinFd == 0 ? -1 : options.stdinFd) {
   wakeOnTime();
+  session_.useModes(terminalModes(painter_.caps()));
   if (options_.audio == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
     options_.audio = Speaker::Output::kNone;
   }
@@ -91,6 +92,7 @@ void Machine::paint() {
   // While the size is changing, the repaint for the last size is all that will count.
   if (session_.view() != TerminalSession::View::kScreen || session_.resizePending()) return;
   out_.clear();
+  painter_.holdNonAscii(session_.awaitsReport());
   painter_.paint(video_, session_.visibleRows(), out_);
   session_.send(out_);
 }
@@ -99,6 +101,7 @@ void Machine::paint() {
 void Machine::showView() {
   if (session_.view() != TerminalSession::View::kNothing) {
     painter_.setColumns(session_.size().columns);
+    painter_.setRows(session_.size().rows);
   }
   out_.clear();
   switch (session_.view()) {
@@ -173,6 +176,7 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) {
     session_.reportOverdue();  // UTF-8 is assumed
     decoder_.stopExpectingCursorReport();
+    paint();  // what was held back
   }
   if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReady_ = true;
 }
@@ -199,9 +203,10 @@ void Machine::readTerminal() {
   decoder_.feed(std::span<const std::uint8_t>(buf, kept), keys_);
   if (decoder_.pending()) escapeDeadline_ = clockNow() + kEscapeTimeout;
   if (auto report = decoder_.takeCursorReport()) {
+    TerminalSession::View before = session_.view();
     session_.cursorReport(report->row, report->column);
-    showView();
-    paint();
+    if (session_.view() != before) showView();
+    paint();  // what was held back
   }
 }
 

@@ -16,10 +16,9 @@ Erase planErase(const Frame& want, const FrameDiff& diff, Position at, Position 
   const TerminalCaps& caps = encoder.caps();
   const int y = at.y;
   const Look& first = want.at(at.x, y);
-  int penFg = encoder.pen().fg >= 0 ? encoder.pen().fg : first.fg;
   auto joins = [&](int x) {
     const Look& look = want.at(x, y);
-    return erasable(look) && look.bg == first.bg && (cursor != Position{x, y} || look.fg == penFg);
+    return erasable(look) && look.bg == first.bg && cursor != Position{x, y};
   };
   if (!caps.backgroundErase || !joins(at.x)) return {};
   int last = at.x;  // the last changed cell in the run of blanks from `at`
@@ -27,23 +26,25 @@ Erase planErase(const Frame& want, const FrameDiff& diff, Position at, Position 
   for (; end <= kColumns && joins(end); ++end) {
     if (diff.changed(end, y)) last = end;
   }
+  bool atEdge = columns == kColumns;
   Erase best;
   // Writing them: each an ASCII space, one byte.
   std::size_t bestCost = static_cast<std::size_t>(last - at.x + 1);
-  if (caps.eraseChars) {
-    int count = last - at.x + 1;
-    int next = diff.nextChange(last + 1, y);  // where the cursor is wanted next on this row
+  // ECH stops short of the terminal's right edge; the cell there is written.
+  int echLast = atEdge && last == kColumns ? kColumns - 1 : last;
+  if (caps.eraseChars && echLast >= at.x) {
+    int count = echLast - at.x + 1;
+    int next = diff.nextChange(echLast + 1, y);  // where the cursor is wanted next on this row
     std::size_t cost = Encoder::eraseCharsCost(count);
     if (next <= kColumns) {
-      // The erase leaves the cursor at `at`; writing would have left it after `last`.
+      // The erase leaves the cursor at `at`; writing would have left it after `echLast`.
       cost += encoder.moveCost(at, {next, y});
-      std::size_t writtenMove = encoder.moveCost({last + 1, y}, {next, y});
+      std::size_t writtenMove = encoder.moveCost({echLast + 1, y}, {next, y});
       cost = cost > writtenMove ? cost - writtenMove : 0;
     }
     if (cost < bestCost) best = {count, false}, bestCost = cost;
   }
-  if (!caps.eraseChars && caps.eraseLine && end > kColumns && columns == kColumns &&
-      Encoder::eraseLineCost() < bestCost) {
+  if (caps.eraseLine && atEdge && end > kColumns && Encoder::eraseLineCost() < bestCost) {
     best = {kColumns - at.x + 1, true};
   }
   return best;

@@ -23,10 +23,12 @@ struct Erase {
 };
 
 // Which cells from `at`, a changed cell of `want`, to erase in one go rather than write; none
-// when writing is cheaper. An erase relies on bce. Erased cells take the pen's foreground too,
-// which shows under the resting `cursor`: a cell there in another foreground is written
-// instead. Without ECH, EL erases a run that ends the row; it erases to the terminal's right
-// edge, so only when that is at 80 (`columns`).
+// when writing is cheaper. An erase relies on bce. The cell under the resting `cursor` is
+// always written: many terminals draw the cursor in its cell's foreground, which an erase may
+// leave as the terminal's own (Alacritty, foot). ECH that reaches the terminal's right edge
+// leaves its last cell to some terminals (Terminology): a run that ends the row is erased by
+// EL, or by ECH short of the edge with the last cell written. EL erases to the terminal's
+// right edge, so only when that is at 80 (`columns`).
 Erase planErase(const Frame& want, const FrameDiff& diff, Position at, Position cursor,
                 const Encoder& encoder, int columns);
 

@@ -15,6 +15,7 @@ void Painter::setColumns(int columns) {
 
 void Painter::invalidate() {
   frameKnown_ = false;
+  cursorColor_ = kUnknownColor;
   notice_.reset();
 }
 
@@ -31,7 +32,13 @@ bool Painter::wouldPaint(const Video& video, int visibleRows) const {
   if (!frameKnown_ || visibleRows != shownRows_ || bellPending_) return true;
   Position cursor{std::clamp(video.cursorX, 1, kColumns),
                   std::clamp(video.cursorY, 1, visibleRows)};
-  return cursor != shownCursor_ || FrameDiff(frameOf(video), shown_, visibleRows, cursor).any();
+  if (cursor != shownCursor_) return true;
+  Frame want = frameOf(video);
+  FrameDiff diff(want, shown_, visibleRows, cursor);
+  for (int y = 1; y <= visibleRows; ++y) {
+    if (held(want, y)) diff.leaveRow(y);
+  }
+  return diff.any();
 }
 
 void Painter::paint(const Video& video, int visibleRows, std::string& out) {
@@ -42,6 +49,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   Frame want = frameOf(video);
   FrameDiff diff = frameKnown_ ? FrameDiff(want, shown_, visibleRows, cursor)
                                : FrameDiff::everything(visibleRows);
+  holdBack(want, diff);
   if (frameKnown_ && !bellPending_ && cursor == shownCursor_ && !diff.any()) return;
 
   cursor_ = cursor;
@@ -52,10 +60,18 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
     if (auto scroll = bestScroll(want, shown_, visibleRows, scrollCost(encoder_, columns_))) {
       scrollRows(*scroll, out);
       diff = FrameDiff(want, shown_, visibleRows, cursor);
+      holdBack(want, diff);
     }
   }
+  if (frameKnown_) eraseScreenIfBlank(want, diff, visibleRows, out);
   for (int y = 1; y <= visibleRows; ++y) paintRow(want, diff, y, out);
   if (bellPending_) Encoder::bell(out);
+  // Where the terminal draws the cursor in a colour of its own, it takes its cell's foreground,
+  // as on the PC.
+  if (caps.cursorColor && want.at(cursor.x, cursor.y).fg != cursorColor_) {
+    cursorColor_ = want.at(cursor.x, cursor.y).fg;
+    encoder_.cursorColor(cursorColor_, out);
+  }
   encoder_.moveTo(cursor, out);
   Encoder::endFrame(out);
 
@@ -64,6 +80,50 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   shownRows_ = visibleRows;
   bellPending_ = false;
   notice_.reset();
+}
+
+// Rows with a glyph beyond ASCII wait for the hold to end; what of them was to change is
+// unknown until then.
+bool Painter::held(const Frame& want, int y) const {
+  if (!holdNonAscii_) return false;
+  for (int x = 1; x <= kColumns; ++x) {
+    if (want.at(x, y).glyph > 0x7F) return true;
+  }
+  return false;
+}
+
+void Painter::holdBack(const Frame& want, FrameDiff& diff) {
+  for (int y = 1; y <= kRows; ++y) {
+    if (!held(want, y)) continue;
+    for (int x = 1; x <= kColumns; ++x) {
+      if (diff.changed(x, y)) shown_.at(x, y) = Look{};
+    }
+    diff.leaveRow(y);
+  }
+}
+
+// A screen cleared in one colour (the exit's) is one ED; the cell under the cursor is written
+// after it. ED fills the whole terminal, so only one of the screen's size.
+void Painter::eraseScreenIfBlank(const Frame& want, FrameDiff& diff, int visibleRows,
+                                 std::string& out) {
+  if (!encoder_.caps().backgroundErase || columns_ != kColumns || rows_ != visibleRows) return;
+  const Look& blank = want.at(cursor_.x == 1 ? 2 : 1, 1);
+  int changedCells = 0;
+  for (int y = 1; y <= visibleRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      const Look& look = want.at(x, y);
+      if (underCursor(x, y)) continue;
+      if (!erasable(look) || look.bg != blank.bg) return;
+      if (diff.changed(x, y)) ++changedCells;
+    }
+  }
+  if (static_cast<std::size_t>(changedCells) <= Encoder::eraseScreenCost() + 20) return;
+  encoder_.setPen(penFor(blank, false), out);
+  encoder_.eraseScreen(out);
+  for (int y = 1; y <= visibleRows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) shown_.at(x, y) = Look{U' ', kUnknownColor, blank.bg};
+  }
+  diff = FrameDiff(want, shown_, visibleRows, cursor_);
 }
 
 void Painter::scrollRows(const Scroll& scroll, std::string& out) {
@@ -80,6 +140,12 @@ void Painter::scrollRows(const Scroll& scroll, std::string& out) {
 void Painter::paintRow(const Frame& want, const FrameDiff& diff, int y, std::string& out) {
   for (int x = diff.nextChange(1, y); x <= kColumns; x = diff.nextChange(x, y)) {
     Erase erase = planErase(want, diff, {x, y}, cursor_, encoder_, columns_);
+    // A cell that carried the override is written again, so that nothing of it stays.
+    for (int i = 0; i < erase.count; ++i) {
+      if (!shown_.at(x + i, y).ltrOverride) continue;
+      erase = encoder_.caps().eraseChars && i > 0 ? Erase{i, false} : Erase{};
+      break;
+    }
     if (erase.count > 0) {
       eraseCells({x, y}, erase, want.at(x, y), out);
       x += erase.count;
@@ -100,7 +166,8 @@ void Painter::eraseCells(Position at, const Erase& erase, const Look& blank, std
   } else {
     encoder_.eraseChars(erase.count, out);
   }
-  Look erased = inPen(Look{U' ', kUnknownColor, blank.bg, false});
+  // Some terminals keep the pen's foreground in erased cells, some their own.
+  Look erased{U' ', kUnknownColor, blank.bg, false};
   for (int i = 0; i < erase.count; ++i) shown_.at(at.x + i, at.y) = erased;
 }
 
@@ -112,7 +179,7 @@ void Painter::rewriteUpTo(const Frame& want, Position to, std::string& out) {
   std::size_t bytes = 0;
   for (int x = from.x; x < to.x; ++x) {
     if (!(penFor(want.at(x, to.y), underCursor(x, to.y)) == encoder_.pen())) return;
-    bytes += utf8Length(want.at(x, to.y).glyph);
+    bytes += utf8Length(want.at(x, to.y).glyph) + (want.at(x, to.y).ltrOverride ? 3 : 0);
   }
   if (!rewritePays(bytes, to, encoder_)) return;
   for (int x = from.x; x < to.x; ++x) sendCell(x, to.y, want.at(x, to.y), out);
@@ -122,6 +189,7 @@ void Painter::sendCell(int x, int y, const Look& look, std::string& out) {
   encoder_.moveTo({x, y}, out);
   encoder_.setPen(penFor(look, underCursor(x, y)), out);
   encoder_.put(look.glyph, out);
+  if (look.ltrOverride) Encoder::leftToRightOverride(out);
   shown_.at(x, y) = inPen(look);
 }
 

@@ -23,11 +23,15 @@ class Painter {
   // With background erase (bce) and ECH or EL, runs of blanks are erased; with a scroll region,
   // rows that moved one row up or down scroll within it.
   explicit Painter(const TerminalCaps& caps);
+  const TerminalCaps& caps() const { return encoder_.caps(); }
 
   // The terminal's width. Past column 80 its cells keep the default background: a scroll moves
   // whole rows, so on a wider terminal the row that comes in is filled in the default colours
   // and written. A change repaints everything.
   void setColumns(int columns);
+  // The terminal's height, 0 when unknown. A frame of blanks in one background is one erase of
+  // the whole screen, with bce, only when the terminal is exactly the screen's size.
+  void setRows(int rows) { rows_ = rows; }
   // Appends the bytes that bring a terminal showing the last painted frame to `video`, rows
   // 1..visibleRows (24 or 25) only. Appends nothing when no cell looks changed (a blank's
   // foreground does not show, but under the cursor), nor the cursor, and no bell is pending. A
@@ -38,6 +42,10 @@ class Painter {
   void invalidate();
   // Rings the terminal bell (BEL) once, inside the next paint.
   void bell();
+  // Until the terminal has said it decodes UTF-8, only 7-bit bytes may reach it (in an 8-bit
+  // terminal the bytes of a UTF-8 character are C1 controls): rows with a cell that needs more
+  // than ASCII are held back, and go out with the first paint after the hold ends.
+  void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
   // Appends a frame that rings the bell and shows nothing else, for a bell that cannot wait
   // for the next paint.
   static void ringBell(std::string& out);
@@ -49,6 +57,9 @@ class Painter {
   void paintNotice(const NoticeView& notice, std::string& out);
 
  private:
+  bool held(const Frame& want, int y) const;
+  void holdBack(const Frame& want, FrameDiff& diff);
+  void eraseScreenIfBlank(const Frame& want, FrameDiff& diff, int visibleRows, std::string& out);
   void paintRow(const Frame& want, const FrameDiff& diff, int y, std::string& out);
   void eraseCells(Position at, const Erase& erase, const Look& blank, std::string& out);
   void rewriteUpTo(const Frame& want, Position to, std::string& out);
@@ -61,12 +72,15 @@ class Painter {
 
   Encoder encoder_;
   int columns_ = kColumns;
+  int rows_ = 0;
   Frame shown_;  // what the terminal shows, when frameKnown_
   bool frameKnown_ = false;
   int shownRows_ = 0;
   Position shownCursor_;
   Position cursor_;  // where this paint leaves the cursor
   bool bellPending_ = false;
+  bool holdNonAscii_ = false;
+  int cursorColor_ = kUnknownColor;   // the cursor's colour as last set
   std::optional<NoticeView> notice_;  // the notice on the terminal, if one is
 };
 

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -73,6 +74,8 @@ struct CrashRestore {
   std::atomic<bool> armed{false};
   int fd = -1;
   termios saved{};
+  std::array<char, 256> bytes{};
+  std::size_t size = 0;
   int fileFlags = -1;
 } crashRestore;
 std::array<struct sigaction, NSIG> oldActions{};
@@ -89,7 +92,7 @@ void onCrash(int sig) {
     // stopped reading; the descriptor does not block, and the wait for room is bounded.
     int fd = crashRestore.fd;
     ::tcflush(fd, TCOFLUSH);
-    std::string_view rest = kTerminalRestore;
+    std::string_view rest(crashRestore.bytes.data(), crashRestore.size);
     for (int waited = 0; !rest.empty() && waited < kCrashWriteMs;) {
       ssize_t n = ::write(fd, rest.data(), rest.size());
       if (n > 0) {
@@ -211,10 +214,14 @@ bool SignalEvents::endPending() const {
   return false;
 }
 
-void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved, int fileFlags) {
+void SignalEvents::recordCrashRestore(int ttyFd, const termios& saved, std::string_view restore,
+                                      int fileFlags) {
   crashRestore.armed.store(false);
   crashRestore.fd = ttyFd;
   crashRestore.saved = saved;
+  restore = restore.substr(0, crashRestore.bytes.size());
+  std::copy(restore.begin(), restore.end(), crashRestore.bytes.begin());
+  crashRestore.size = restore.size();
   crashRestore.fileFlags = fileFlags;
 }
 

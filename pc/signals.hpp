@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace pc {
 
@@ -57,9 +58,10 @@ class SignalEvents {
   bool endPending() const;
 
   // What a crash handler puts back before dying: the terminal on `ttyFd` gets the
-  // restore sequences and `saved`, and `fileFlags` unless it is -1. Recorded once; armed
-  // while the terminal is set up.
-  static void recordCrashRestore(int ttyFd, const termios& saved, int fileFlags = -1);
+  // `restore` sequences and `saved`, and `fileFlags` unless it is -1. Armed while the
+  // terminal is set up.
+  static void recordCrashRestore(int ttyFd, const termios& saved, std::string_view restore,
+                                 int fileFlags = -1);
   static void armCrashRestore(bool armed);
 
   // Ends the process by `sig` with its default action, as a shell expects.

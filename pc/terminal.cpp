@@ -57,9 +57,49 @@ std::optional<Terminal> Terminal::open() {
   return Terminal(fd, saved, sharedFlags);
 }
 
+namespace {
+
+std::string passedThrough(Multiplexer via, std::string_view bytes) {
+  std::string out;
+  switch (via) {
+    case Multiplexer::kNone:
+      return out;
+    case Multiplexer::kScreen:
+      out = "\x1bP";
+      out += bytes;
+      break;
+    case Multiplexer::kTmux:
+      out = "\x1bPtmux;";
+      for (char c : bytes) {
+        if (c == '\x1b') out += c;
+        out += c;
+      }
+      break;
+  }
+  return out + "\x1b\\";
+}
+
+}  // namespace
+
+TerminalModes terminalModes(const TerminalCaps& caps) {
+  TerminalModes modes;
+  modes.setup += passedThrough(caps.multiplexer, "\x1b[8l\x1b[1 k");
+  // After synchronized output is ended, which goes first whatever else the restore holds.
+  modes.restore.insert(kSyncOutputOff.size(), passedThrough(caps.multiplexer, "\x1b[8h"));
+  if (caps.cursorColor) modes.restore.insert(kSyncOutputOff.size(), "\x1b]112\x07");
+  return modes;
+}
+
+void Terminal::useModes(const TerminalModes& modes) {
+  setup_ = modes.setup;
+  restore_ = modes.restore;
+}
+
 Terminal::Terminal(Terminal&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       active_(std::exchange(other.active_, false)),
+      setup_(std::move(other.setup_)),
+      restore_(std::move(other.restore_)),
       saved_(other.saved_),
       sharedFlags_(other.sharedFlags_),
       signals_(other.signals_) {}
@@ -82,7 +122,7 @@ void Terminal::setUp() {
   ::tcsetattr(fd_, TCSANOW, &raw);
   if (sharedFlags_ >= 0) ::fcntl(fd_, F_SETFL, sharedFlags_ | O_NONBLOCK);
   active_ = true;
-  write(kTerminalSetup);
+  write(setup_);
 }
 
 void Terminal::restore() {
@@ -94,14 +134,14 @@ void Terminal::restore() {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
-    writeNow(kTerminalRestore);
+    writeNow(restore_);
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (sharedFlags_ >= 0) ::fcntl(fd_, F_SETFL, sharedFlags_);
     return;
   }
-  if (!writeNow(kTerminalRestore)) {
+  if (!writeNow(restore_)) {
     ::tcflush(fd_, TCOFLUSH);  // what it has not read is dropped: the restore goes first
-    writeNow(kTerminalRestore);
+    writeNow(restore_);
   }
   // Not TCSAFLUSH, which waits for the output to drain. Dropping what was typed and
   // not read keeps stray keys from the shell.

@@ -1,14 +1,17 @@
 #pragma once
 // The user's terminal: /dev/tty, or without a controlling terminal the one that standard
 // input and output are both on. The one owner of its modes. What it sends on set-up and on
-// restore is kTerminalSetup and kTerminalRestore, below.
+// restore is kTerminalSetup and kTerminalRestore, with what terminalModes adds.
 
 #include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "pc/terminal_caps.hpp"
 
 namespace pc {
 
@@ -18,6 +21,30 @@ struct TerminalSize {
   int columns = 0;
   int rows = 0;
 };
+
+// Alternate screen; explicit BiDi, since the Persian is sent in visual order and must not be
+// reordered; left-to-right presentation; cursor shown.
+inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x1b[?25h";
+// Synchronized output ended: first in every restore, since a frame cut short by a terminal
+// that stopped reading leaves it on (and its ESC ends any sequence the cut left unfinished).
+inline constexpr std::string_view kSyncOutputOff = "\x1b[?2026l";
+// Cursor shown, pen reset, implicit BiDi back; home and clear, so that a terminal that ignores
+// the alternate screen is left blank in its default colours; normal screen. The modes found at
+// the start are set after it.
+inline constexpr std::string_view kTerminalRestore =
+    "\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
+
+struct TerminalModes {
+  std::string setup{kTerminalSetup};
+  std::string restore = std::string(kSyncOutputOff) + std::string(kTerminalRestore);
+};
+
+// Inside GNU screen or tmux, the BiDi modes go once more to the terminal outside, wrapped in
+// the multiplexer's pass-through: DCS ... ST for screen; DCS tmux; ... ST for tmux, each ESC
+// inside doubled (tmux needs `allow-passthrough on`). Their restore comes first on the way out,
+// after synchronized output is ended, and where the painter sets the cursor's colour, OSC 112
+// puts the terminal's own back.
+TerminalModes terminalModes(const TerminalCaps& caps);
 
 class Terminal {
  public:
@@ -34,6 +61,8 @@ class Terminal {
   // a write once one of them would end the program.
   void waitWith(SignalEvents* signals) { signals_ = signals; }
 
+  // The sequences setup and restore send; kTerminalSetup and kTerminalRestore unless told.
+  void useModes(const TerminalModes& modes);
   // Raw input with the signal keys kept, alternate screen. Safe to call again
   // (after a stop, or when the shell changed the modes behind our back).
   void setUp();
@@ -66,24 +95,19 @@ class Terminal {
 
  private:
   Terminal(int fd, const termios& saved, int sharedFlags)
-      : fd_(fd), saved_(saved), sharedFlags_(sharedFlags) {}
+      : fd_(fd),
+        setup_(kTerminalSetup),
+        restore_(kTerminalRestore),
+        saved_(saved),
+        sharedFlags_(sharedFlags) {}
   bool writeNow(std::string_view bytes);
   int fd_ = -1;
   bool active_ = false;
+  std::string setup_;
+  std::string restore_;
   termios saved_{};
   int sharedFlags_ = -1;
   SignalEvents* signals_ = nullptr;
 };
-
-// Alternate screen; explicit BiDi, since the Persian is sent in visual order and must not be
-// reordered; left-to-right presentation; cursor shown.
-inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x1b[?25h";
-// Synchronized output ended first (a frame cut short by a terminal that stopped reading leaves
-// it on, and the ESC ends any sequence the cut left unfinished); cursor shown, pen reset,
-// implicit BiDi back; home and clear, so that a terminal that ignores the alternate screen is
-// left blank in its default colours; normal screen. The modes found at the start are set after
-// it.
-inline constexpr std::string_view kTerminalRestore =
-    "\x1b[?2026l\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
 
 }  // namespace pc

@@ -83,9 +83,13 @@ TerminalCaps terminalCaps(const std::optional<TerminfoFacts>& entry,
         (caps.indexIsLineFeed || entry->has(kIndexEscDForm)) && entry->has(kReverseIndexForm);
     caps.columnAddress = entry->has(kColumnAddressForm);
     caps.rowAddress = entry->has(kRowAddressForm);
+    caps.cursorColor = entry->has(kCursorColorForm) && entry->has(kCursorResetForm);
     if (entry->colors >= 256) caps.colorMode = ColorMode::k256;
   }
   if (env.inTmux) caps.backgroundErase = true;
+  caps.multiplexer = env.inTmux     ? Multiplexer::kTmux
+                     : env.inScreen ? Multiplexer::kScreen
+                                    : Multiplexer::kNone;
   bool trueColor = env.colorterm == "truecolor" || env.colorterm == "24bit";
   if (trueColor && !env.inScreen) caps.colorMode = ColorMode::kTrueColor;
   return caps;

@@ -14,8 +14,14 @@
 
 namespace pc {
 
+// A terminal multiplexer between the program and the terminal it runs in.
+enum class Multiplexer { kNone, kScreen, kTmux };
+
 struct TerminalCaps {
   ColorMode colorMode = ColorMode::k16;
+  // GNU screen (STY set) and tmux (TMUX set) drop the BiDi modes: they reach the terminal
+  // outside only through the multiplexer's pass-through.
+  Multiplexer multiplexer = Multiplexer::kNone;
   // bce: erased cells and rows scrolled in take the pen's background, not the default one.
   bool backgroundErase = false;
   bool eraseChars = false;    // ech: CSI n X
@@ -27,6 +33,8 @@ struct TerminalCaps {
   bool indexIsLineFeed = true;  // ind is LF, else ESC D; ri is ESC M
   bool columnAddress = false;   // hpa: CSI n G
   bool rowAddress = false;      // vpa: CSI n d
+  // Cs and Cr: the cursor's colour set (OSC 12 ; #rrggbb BEL) and put back (OSC 112 BEL).
+  bool cursorColor = false;
 
   // What every ANSI terminal has: CUP, CR, BS, CUF/CUB/CUU/CUD, ED, SGR in 16 colours.
   static TerminalCaps safeSubset() { return {}; }

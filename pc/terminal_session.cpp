@@ -14,7 +14,15 @@ TerminalSession::TerminalSession(bool useTerminal) {
   term_.emplace(std::move(*tty));
   signals_.emplace();
   term_->waitWith(&*signals_);
-  SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), term_->sharedFlags());
+  SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), TerminalModes{}.restore,
+                                   term_->sharedFlags());
+}
+
+void TerminalSession::useModes(const TerminalModes& modes) {
+  if (!term_) return;
+  term_->useModes(modes);
+  SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), modes.restore,
+                                   term_->sharedFlags());
 }
 
 TerminalSession::~TerminalSession() { end(); }

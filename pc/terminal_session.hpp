@@ -47,6 +47,8 @@ class TerminalSession {
   // Whether the lines read from standard input `fd` are typed on the terminal, to be edited
   // and echoed on the screen.
   bool linesTyped(int fd) const;
+  // What set-up and restore send, before the session starts.
+  void useModes(const TerminalModes& modes);
   // Sets the terminal up, the first time only; then asks, without waiting for the
   // answer, whether the terminal decodes UTF-8.
   void start();

@@ -16,9 +16,9 @@ inline const std::string kTooSmallWordings[] = {
 };
 
 inline const std::string kNotUtf8Wordings[] = {
-    "VARMOTIS needs a terminal that decodes UTF-8: start it in a UTF-8 locale.",
-    "VARMOTIS needs a UTF-8 terminal.",
-    "Needs UTF-8.",
+    "VARMOTIS needs a terminal that decodes UTF-8: start it in a UTF-8 locale. Ctrl-C leaves.",
+    "VARMOTIS needs a UTF-8 terminal. Ctrl-C leaves.",
+    "Needs UTF-8. Ctrl-C leaves.",
     "UTF-8",
 };
 

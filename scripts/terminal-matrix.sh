@@ -7,19 +7,23 @@
 # Installs what is missing (Debian or Ubuntu, through sudo when not root) and
 # builds the program if needed. Full-size screenshots and each terminal's logs go
 # to a run directory outside the repository (VARMOTIS_MATRIX_DIR, else a new one
-# under /tmp); small copies go to docs/terminals/TERMINAL-{intro,prompt,result}.png.
+# under /tmp); small copies go to docs/terminals/TERMINAL-{intro,prompt,result,after}.png
+# (after: the shell's screen once the program has left, a line with tabs printed on it).
 # Prints one line per terminal: its version, its exit status, the size and
 # colours the program saw, and how much of the height prompt is the program's
 # brown. VARMOTIS_MATRIX_BIDI=default leaves each terminal's BiDi setting as
-# shipped (screenshots then go to the run directory only).
+# shipped (the small copies then go to docs/terminals/default/). With
+# VARMOTIS_MATRIX_SHOTS=DIR, xterm's intro, prompt and result go to DIR full size too.
 set -u
 
 cd "$(dirname "$0")/.." || exit 1
 repo=$(pwd)
 small="$repo/docs/terminals"
+[ "${VARMOTIS_MATRIX_BIDI-}" != default ] || small="$small/default"
 
 all="xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty alacritty
-mlterm urxvt st qterminal terminology tmux tmux-vte screen"
+mlterm urxvt st qterminal terminology tmux tmux-vte screen screen-vte xterm-latin1
+xterm.js-canvas xterm.js-webgl xterm.js-dom"
 
 # --- what each terminal is and how it is started -------------------------------
 
@@ -30,6 +34,9 @@ package_of() {
     tmux) echo "tmux xterm" ;;
     tmux-vte) echo "tmux gnome-terminal" ;;
     screen) echo "screen xterm" ;;
+    screen-vte) echo "screen gnome-terminal" ;;
+    xterm-latin1) echo xterm ;;
+    xterm.js-*) echo chromium ;;
     *) echo "$1" ;;
   esac
 }
@@ -41,7 +48,7 @@ version_of() {
     v="$v $p $(dpkg-query -W -f='${Version}' "$p" 2>/dev/null || echo '?')"
   done
   case $1 in
-    gnome-terminal | xfce4-terminal | sakura | lxterminal | tmux-vte)
+    gnome-terminal | xfce4-terminal | sakura | lxterminal | tmux-vte | screen-vte)
       v="$v (VTE $(dpkg-query -W -f='${Version}' libvte-2.91-0 2>/dev/null || echo '?'))"
       ;;
   esac
@@ -54,7 +61,7 @@ version_of() {
 # with --disable-server.
 needs_dbus() {
   case $1 in
-    gnome-terminal | tmux-vte) return 0 ;;
+    gnome-terminal | tmux-vte | screen-vte) return 0 ;;
     *) return 1 ;;
   esac
 }
@@ -178,11 +185,13 @@ scrollbar=false
 EOF
       ;;
     tmux | tmux-vte)
-      cat >"$home/tmux.conf" <<'EOF'
+      # tmux passes the BiDi modes on to the terminal outside only when allowed to.
+      cat >"$home/tmux.conf" <<EOF
 set -g status off
+$(bidi_off "set -g allow-passthrough on")
 EOF
       ;;
-    screen)
+    screen | screen-vte)
       cat >"$home/screenrc" <<'EOF'
 altscreen on
 startup_message off
@@ -200,6 +209,11 @@ start_terminal() {
     xterm) eval "xterm $x_opts -e sh \"\$inner\"" ;;
     tmux) eval "xterm $x_opts -e tmux -S \"\$home/tmux.sock\" -f \"\$home/tmux.conf\" new-session sh \"\$inner\"" ;;
     screen) eval "xterm $x_opts -e screen -c \"\$home/screenrc\" sh \"\$inner\"" ;;
+    # xterm in a Latin-1 locale decodes no UTF-8: the program shows its notice there.
+    xterm-latin1)
+      x_opts=${x_opts#-u8 }
+      eval "LANG=C LC_ALL=C xterm $x_opts -e sh \"\$inner\""
+      ;;
     gnome-terminal)
       gnome_font
       gnome-terminal --wait --geometry=80x25+0+0 -- sh "$inner"
@@ -208,6 +222,10 @@ start_terminal() {
       gnome_font
       gnome-terminal --wait --geometry=80x25+0+0 -- \
         tmux -S "$home/tmux.sock" -f "$home/tmux.conf" new-session sh "$inner"
+      ;;
+    screen-vte)
+      gnome_font
+      gnome-terminal --wait --geometry=80x25+0+0 -- screen -c "$home/screenrc" sh "$inner"
       ;;
     xfce4-terminal)
       xfce4-terminal --disable-server --geometry=80x25+0+0 --font='DejaVu Sans Mono 12' \
@@ -284,8 +302,11 @@ shot() {
   if xwd -silent -id "$window" >"$dir/$1.xwd" 2>/dev/null; then
     convert "xwd:$dir/$1.xwd" "$dir/$1.png" && rm -f "$dir/$1.xwd"
     # Small enough for the repository, large enough to see order and colours.
-    [ "${VARMOTIS_MATRIX_BIDI-}" = default ] ||
-      convert "$dir/$1.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$1.png"
+    convert "$dir/$1.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$1.png"
+    # The README's own, full size, from xterm's run (scripts/screenshots.sh).
+    if [ -n "${VARMOTIS_MATRIX_SHOTS-}" ] && [ "$name" = xterm ] && [ "$1" != after ]; then
+      cp "$dir/$1.png" "$VARMOTIS_MATRIX_SHOTS/$1.png"
+    fi
     shots=$((shots + 1))
   fi
 }
@@ -296,6 +317,66 @@ brown_share() {
   [ -s "$1" ] || { echo "-"; return; }
   convert "$1" -alpha off -fuzz 4% -fill white -opaque '#AA5500' -opaque '#AF5F00' \
     -fill black +opaque white -format '%[fx:int(100*mean+0.5)]' info: 2>/dev/null || echo "?"
+}
+
+# xterm.js, the terminal of VS Code, JupyterLab and ttyd, in a page of our own
+# (scripts/browser/) on a pty from node-pty, in headless Chromium: the check waits on
+# each screen itself.
+drive_browser() {
+  name=$1
+  dir="$run/$name"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  result=$(NODE_MODULES="$repo/build-browser/node_modules" \
+    node "$repo/scripts/browser/check.mjs" "${name#xterm.js-}" "$dir" "$repo" 2>"$dir/check.log")
+  for step in intro prompt result after; do
+    [ -s "$dir/$step.png" ] || continue
+    convert "$dir/$step.png" -resize 50% +dither -colors 16 -strip "PNG8:$small/$name-$step.png"
+  done
+  echo "${result:-no result: see $dir/check.log}" >"$dir/outcome"
+}
+
+# Share of the picture in the given colours, in percent.
+colour_share() { # PNG COLOUR...
+  f=$1
+  shift
+  opaque=""
+  for c in "$@"; do opaque="$opaque -opaque $c"; done
+  # shellcheck disable=SC2086  # one word per option
+  convert "$f" -alpha off -fuzz 4% -fill white $opaque -fill black +opaque white \
+    -format '%[fx:int(100*mean+0.5)]' info: 2>/dev/null || echo 0
+}
+
+# The program's colours as the terminals show them: VGA, or the nearest of 256.
+blue="#0000AA #0000AF"
+grey="#AAAAAA #A8A8A8"
+brown="#AA5500 #AF5F00"
+
+# Screen states, checked on a small grab ($probe).
+settled() { true; }
+intro_shown() { [ "$(colour_share "$probe" $blue)" -ge 10 ]; } # the intro box
+# The cycle's brown with a prompt box, or with the result panel.
+prompt_shown() { [ "$(colour_share "$probe" $brown)" -ge 50 ] && [ "$(colour_share "$probe" $grey)" -ge 2 ]; }
+result_shown() { [ "$(colour_share "$probe" $brown)" -ge 30 ] && [ "$(colour_share "$probe" $grey)" -ge 18 ]; }
+# The weight box, which differs from the height box (its last grab: $shown).
+weight_shown() { [ "$sum" != "$shown" ] && prompt_shown; }
+
+# Waits until the window shows a state: two grabs in a row alike (it has settled) and
+# STATE holds of them; gives up after ten seconds.
+wait_screen() { # STATE
+  probe="$dir/probe.png"
+  previous=""
+  shown=${shown-}
+  n=0
+  while [ $n -lt 40 ]; do
+    xwd -silent -id "$window" 2>/dev/null | convert xwd:- -sample 25% "$probe" 2>/dev/null
+    sum=$(md5sum <"$probe")
+    [ "$sum" != "$previous" ] || ! "$1" || { shown=$sum; return 0; }
+    previous=$sum
+    n=$((n + 1))
+    sleep 0.2
+  done
+  return 1
 }
 
 # Runs in a process group of its own under a time-out: prints its outcome into
@@ -313,7 +394,7 @@ drive() {
   # xterm takes COLORTERM out of what it runs, though it shows 24-bit colour. GNU screen
   # gets the outer terminal's COLORTERM as GNOME Terminal passes it on, though it has no
   # 24-bit colour itself.
-  case $name in xterm | screen) truecolor=1 ;; esac
+  case $name in xterm | screen | xterm-latin1) truecolor=1 ;; esac
   # The program's side: what it was given, its size once settled, then its exit
   # status. It starts once the driver says the size is right (or after 10 s).
   cat >"$inner" <<EOF
@@ -331,6 +412,9 @@ stty size >"\$d/size.final"
 cd '$repo' || exit 1
 ./build/varmotis
 echo \$? >"\$d/status"
+# The shell's screen after o: its tab stops and colours as before.
+printf 'after o:\t1\t2\t3\n'
+sleep 3
 EOF
   configure "$name"
 
@@ -388,21 +472,26 @@ EOF
   fi
   fit_80x25 || true
   touch "$dir/go"
-  sleep 2.5 # the intro is up; it takes a key after two seconds
+  # Each step waits for the screen it leads to. Keys typed early are kept by the program.
+  wait_screen intro_shown
   shot intro
   xdotool key space
-  sleep 3.5 # the banner slides up, the beep, the height box
+  wait_screen prompt_shown
   xdotool type --delay 120 '1.80'
-  sleep 0.7
+  wait_screen settled
   shot prompt
   xdotool key Return
-  sleep 2 # the weight box
+  wait_screen weight_shown
+  # A bell may have raised a notice of the terminal's own (Konsole): the keys go back to it.
+  xdotool windowfocus "$window" 2>/dev/null
   xdotool type --delay 120 '70'
   xdotool key Return
-  sleep 3.5 # the five tones, then the result
+  wait_screen result_shown
   shot result
   xdotool key o
   wait_for "$dir/status" 100 || true
+  wait_screen settled
+  shot after
 
   status=$(cat "$dir/status" 2>/dev/null || echo "none")
   env=$(cat "$dir/env")
@@ -441,7 +530,10 @@ case ${1-} in
     ;;
   --drive) # NAME RUN
     run=$3
-    drive "$2"
+    case $2 in
+      xterm.js-*) drive_browser "$2" ;;
+      *) drive "$2" ;;
+    esac
     exit 0
     ;;
 esac
@@ -452,15 +544,29 @@ chosen=${*:-$all}
 # a window; x11-utils: xwininfo; imagemagick: xwd to PNG, the small copies and
 # the colour count; dbus, dbus-x11: a session bus for the terminals that need
 # one; libgl1-mesa-dri: software OpenGL for kitty and alacritty; openbox: a
-# window manager for terminology.
+# window manager for terminology; chromium: the browser check, whose packages
+# (xterm.js, node-pty, puppeteer-core: scripts/browser/package.json) npm installs
+# into build-browser/ (npm from Debian where there is none: Node.js from elsewhere
+# brings its own).
 packages="xvfb fonts-dejavu-core xdotool x11-apps x11-utils imagemagick dbus dbus-x11
 libgl1-mesa-dri openbox xterm gnome-terminal xfce4-terminal sakura lxterminal konsole kitty
-alacritty mlterm rxvt-unicode stterm qterminal terminology tmux screen"
+alacritty mlterm rxvt-unicode stterm qterminal terminology tmux screen chromium"
 # shellcheck source=scripts/packages.sh
 . scripts/packages.sh
 # shellcheck disable=SC2086  # one word per package
 install_missing $packages
 [ -x build/varmotis ] || sh scripts/setup.sh
+case " $chosen " in
+  *" xterm.js-"*)
+    command -v npm >/dev/null || install_missing npm
+    if [ ! -d build-browser/node_modules ]; then
+      mkdir -p build-browser
+      cp scripts/browser/package.json build-browser/
+      (cd build-browser && npm install --no-audit --no-fund >npm.log 2>&1) ||
+        echo "npm install failed: see build-browser/npm.log"
+    fi
+    ;;
+esac
 
 run=${VARMOTIS_MATRIX_DIR:-$(mktemp -d /tmp/varmotis-matrix.XXXXXX)}
 mkdir -p "$run" "$small"

@@ -63,12 +63,14 @@ TEST(Cycle, TheBannerSlidesUpOneRowAFrameOverBareBackground) {
   ASSERT_TRUE(s.program.waitFrames(1));
   s.program.send("k");
   VtermScreen screen;
-  int step = -1;  // frame 1 is the intro; frames 2..8 are the seven positions
+  // Frame 1 is the intro without its letters, frame 2 the letters once the terminal has said
+  // it decodes UTF-8; frames 3..9 are the seven positions.
+  int step = -1;
   std::string out;
-  ASSERT_TRUE(s.program.waitFrames(9, 6s));
+  ASSERT_TRUE(s.program.waitFrames(10, 6s));
   screen.feedFrames(s.program.output(), [&](int frame) {
-    if (frame < 2 || frame > 8) return;
-    step = frame - 1;
+    if (frame < 3 || frame > 9) return;
+    step = frame - 2;
     ExpectedScreen expected(0x6F);
     int top = 10 - step;
     expected.box(5, top, 74, top + 2, kDoubleFrame, 0x1F).shadow(5, top, 74, top + 2);

@@ -656,6 +656,9 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
   if (HasFailure()) return;
   // Under AddressSanitizer, let the program's own handler meet the crash signal.
   if (row.crashHandlerOnly) options.env.push_back("ASAN_OPTIONS=allow_user_segv_handler=1");
+  // One that ends at its first paint would get the UTF-8 answer after it put the terminal
+  // back, which echoes it.
+  options.answersUtf8Probe = row.moment != Moment::kStart;
   PtyProcess program(options);
   if (row.safeSubset) {
     ASSERT_TRUE(program.waitFrames(1, 1s)) << "no frame within 1 s of the start";
@@ -714,7 +717,8 @@ TEST_P(Hardening, LeavesTheTerminalAsItFoundIt) {
     EXPECT_TRUE(output.ends_with(pc::kTerminalRestore));
     EXPECT_FALSE(insideFrame(output)) << "synchronized output left on";
     if (row.cutFrame) {
-      EXPECT_TRUE(insideFrame(output.substr(0, output.size() - pc::kTerminalRestore.size())))
+      // Up to the restore, which begins by ending synchronized output.
+      EXPECT_TRUE(insideFrame(output.substr(0, output.rfind(pc::kSyncOutputOff))))
           << "the restore came after a whole frame: no frame was cut";
     }
   } else {

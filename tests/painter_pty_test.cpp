@@ -119,7 +119,7 @@ std::vector<Snapshot> session(const Terminal& t, bool checkOutside) {
     EXPECT_TRUE(defaultOutside(live.screen()));
     shots.push_back(snapshot(live.screen()));
   };
-  take([](const VtermScreen& s) { return s.frames() >= 1; });
+  take(atIntro);
   program.send("k");
   take(waitingAtHeightPrompt);
   program.send("1.80\r");

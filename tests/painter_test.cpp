@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/glyphs.hpp"
+#include "pc/terminal.hpp"
 #include "pc/utf8.hpp"
 #include "support/full_caps.hpp"
 #include "support/terminfo_entry.hpp"
@@ -194,7 +195,7 @@ TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
     screen.feed(out);
     EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
     EXPECT_EQ(count(out, "m"), 2);  // the reset and the one pen
-    EXPECT_EQ(countCsi(out, 'X'), c.erases);
+    EXPECT_EQ(countCsi(out, 'X') + countCsi(out, 'K'), c.erases);
     EXPECT_LE(out.size(), c.maxBytes);
   }
 }
@@ -224,7 +225,7 @@ TEST(Painter, LaterPaintsSendOnlyWhatChanged) {
        72},
       {"typed at the cursor in the pen's colour: the cursor moves on by itself",
        [](Video& v) {
-         v.at(7, 5) = {0xF5, 0x1E};
+         v.at(7, 5) = {0x85, 0x1E};  // a Persian digit, as typed into a prompt
          v.cursorX = 8;
        },
        kBegin.size() + 3 + kEnd.size()},
@@ -381,6 +382,7 @@ TEST(Painter, WithoutEraseNothingScrolls) {
 TEST(Painter, CursorOnlyChangeIsOneMoveInsideTheFrame) {
   Painter painter(testsupport::fullCaps(ColorMode::k16));
   Video video;
+  video.at(80, 25) = {'x', 0x07};  // written, not erased
   std::string out;
   painter.paint(video, 25, out);
   video.cursorX = 80;
@@ -753,6 +755,187 @@ TEST(Painter, ALetterIsResentWhenItsRightNeighbourChangesItsForm) {
       EXPECT_EQ(out.find(left) != std::string::npos, step.leftResent)
           << testing::PrintToString(out);
     }
+  }
+}
+
+// The erases in `out` (CSI n X, CSI K, CSI 2 J) taken out: what is left shows only the cells
+// the painter wrote.
+std::string withoutErases(std::string_view out) {
+  std::string kept;
+  for (std::size_t at = 0; at < out.size();) {
+    if (out.substr(at, 2) == "\x1b[") {
+      auto end = out.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string_view::npos && (out[end] == 'X' || out[end] == 'K' ||
+                                            (out[end] == 'J' && out.substr(at, 4) == "\x1b[2J"))) {
+        at = end + 1;
+        continue;
+      }
+    }
+    kept += out[at++];
+  }
+  return kept;
+}
+
+// Screens whose rows end in runs of blanks, each painted over the one before: the painter's
+// erases have all their kinds of work to do.
+std::vector<Video> blankRunScreens() {
+  std::vector<Video> screens;
+  Video v = variedVideo();
+  for (int y = 1; y <= pc::kRows; ++y) {
+    for (int x = 10 + y; x <= pc::kColumns; ++x) v.at(x, y) = {' ', 0x60};
+  }
+  v.cursorX = 80, v.cursorY = 3;  // in a run that ends the row
+  screens.push_back(v);
+  for (int y = 1; y <= pc::kRows; ++y) {
+    for (int x = 40; x <= pc::kColumns; ++x) v.at(x, y) = {' ', 0x17};
+  }
+  v.cursorX = 50, v.cursorY = 7;  // in the middle of one
+  screens.push_back(v);
+  v.cursorX = 1, v.cursorY = 20;  // onto a blank an earlier paint erased
+  for (int x = 1; x <= 30; ++x) v.at(x, 20) = {' ', 0x17};
+  screens.push_back(v);
+  v.cursorX = 45, v.cursorY = 8;  // moved alone
+  screens.push_back(v);
+  return screens;
+}
+
+TerminalCaps eraseCaps(bool ech, bool el) {
+  TerminalCaps caps = testsupport::fullCaps(ColorMode::k256);
+  caps.eraseChars = ech;
+  caps.eraseLine = el;
+  return caps;
+}
+
+// Many terminals draw the resting cursor in its cell's foreground, and some leave their own
+// foreground in cells an erase cleared (Alacritty, foot): the cell under the cursor is written
+// whatever the erases around it do.
+TEST(Painter, TheCellUnderTheRestingCursorIsAlwaysWritten) {
+  for (auto [ech, el] : {std::pair{true, true}, {true, false}, {false, true}}) {
+    SCOPED_TRACE(std::string(ech ? "ECH " : "") + (el ? "EL" : ""));
+    Painter painter(eraseCaps(ech, el));
+    VtermScreen screen;
+    screen.feed("\x1b[?7l" + std::string(80 * 25, 'Z'));  // what an erase would leave here
+    for (const Video& v : blankRunScreens()) {
+      std::string out;
+      painter.paint(v, 25, out);
+      screen.feed(withoutErases(out));
+      EXPECT_EQ(screen.glyph(v.cursorX, v.cursorY), U' ')
+          << "cursor at " << v.cursorX << "," << v.cursorY;
+      EXPECT_EQ(screen.fgIndex(v.cursorX, v.cursorY),
+                pc::nearest256(v.at(v.cursorX, v.cursorY).attr & 0x0F));
+    }
+  }
+}
+
+// Terminology's ECH that reaches its right edge clears one cell short of it: on a terminal 80
+// wide no ECH reaches column 80. The frames still show every cell.
+TEST(Painter, NoEchReachesTheRightEdgeOfAnEightyColumnTerminal) {
+  for (auto [ech, el] : {std::pair{true, true}, {true, false}}) {
+    SCOPED_TRACE(el ? "ECH and EL" : "ECH only");
+    Painter painter(eraseCaps(ech, el));
+    VtermScreen screen;
+    for (const Video& v : blankRunScreens()) {
+      std::string out;
+      painter.paint(v, 25, out);
+      std::string_view rest = out;
+      while (!rest.empty()) {
+        auto at = rest.find("\x1b[");
+        auto end = at == std::string_view::npos ? at : rest.find_first_not_of("0123456789", at + 2);
+        if (end == std::string_view::npos) {
+          screen.feed(rest);
+          break;
+        }
+        screen.feed(rest.substr(0, end + 1));
+        if (rest[end] == 'X') {
+          int count = end == at + 2 ? 1 : std::stoi(std::string(rest.substr(at + 2, end - at - 2)));
+          EXPECT_LT(screen.cursorCol() + count - 1, 80)
+              << "ECH " << count << " from column " << screen.cursorCol();
+        }
+        rest.remove_prefix(end + 1);
+      }
+      EXPECT_TRUE(shows(screen, v, ColorMode::k256, 25));
+    }
+  }
+}
+
+// Konsole and mlterm reorder right-to-left text by themselves: the cell left of each row's
+// first Persian letter carries LEFT-TO-RIGHT OVERRIDE, which keeps the visual order, and is
+// never left to an erase. Rows without a letter get none, nor does a frame held to ASCII.
+TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
+  const std::string lro = "\xe2\x80\xad";
+  for (bool erase : {true, false}) {
+    SCOPED_TRACE(erase ? "erasing" : "not erasing");
+    TerminalCaps caps = testsupport::fullCaps(ColorMode::kTrueColor);
+    caps.backgroundErase = erase;
+    Painter painter(caps);
+    Video v;
+    for (Cell& c : v.cells) c = {' ', 0x17};
+    const std::uint8_t word[] = {0x93, 0xF5, 0x8D};  // letters, in visual order
+    for (int i = 0; i < 3; ++i)
+      v.at(30 + i, 5) = {word[i], 0x1F}, v.at(50 + i, 5) = v.at(30 + i, 5);
+    v.at(10, 8) = {0x85, 0x1F};  // a digit: no letter on its row
+    std::string out;
+    painter.holdNonAscii(true);
+    painter.paint(v, 25, out);
+    EXPECT_EQ(count(out, lro), 0);
+    painter.holdNonAscii(false);
+    out.clear();
+    painter.paint(v, 25, out);
+    EXPECT_EQ(count(out, lro), 1) << testing::PrintToString(out);
+    EXPECT_NE(out.find(" " + lro), std::string::npos) << "written, not erased";
+    VtermScreen screen;
+    screen.feed(out);
+    EXPECT_EQ(screen.glyph(29, 5), U' ');
+    EXPECT_EQ(screen.glyph(30, 5), pc::joinedGlyph(0x93, 0xF5));
+    // The row changes elsewhere: the override stays where it is.
+    v.at(70, 5) = {'x', 0x1F};
+    out.clear();
+    painter.paint(v, 25, out);
+    EXPECT_EQ(count(out, lro), 0);
+  }
+}
+
+// Where the entry lets the cursor's colour be set (Cs, Cr), the cursor takes its cell's
+// foreground, as on the PC, set again only when that changes or the terminal was put back
+// meanwhile, and the terminal's own colour comes back with the restore; elsewhere nothing of it.
+TEST(Painter, TheCursorTakesItsCellsForegroundWhereTheEntrySaysItCan) {
+  for (bool can : {true, false}) {
+    SCOPED_TRACE(can ? "Cs and Cr" : "neither");
+    TerminalCaps caps = testsupport::fullCaps(ColorMode::k256);
+    caps.cursorColor = can;
+    Painter painter(caps);
+    Video v;
+    for (Cell& c : v.cells) c = {' ', 0x70};                 // black on grey
+    for (int x = 1; x <= 80; ++x) v.at(x, 3) = {' ', 0x1F};  // white on blue
+    v.cursorX = 10, v.cursorY = 12;
+    const struct {
+      const char* what;
+      int x, y;
+      bool invalidate;
+      const char* want;  // the colour set, "" for none
+    } steps[] = {
+        {"first paint", 10, 12, false, "\x1b]12;#000000\a"},
+        {"same foreground", 20, 14, false, ""},
+        {"white", 5, 3, false, "\x1b]12;#ffffff\a"},
+        {"after the terminal was put back", 5, 3, true, "\x1b]12;#ffffff\a"},
+        {"black again", 7, 20, false, "\x1b]12;#000000\a"},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      v.cursorX = step.x, v.cursorY = step.y;
+      if (step.invalidate) painter.invalidate();
+      std::string out;
+      painter.paint(v, 25, out);
+      std::string want = can ? step.want : "";
+      EXPECT_EQ(count(out, "\x1b]"), want.empty() ? 0 : 1) << testing::PrintToString(out);
+      if (!want.empty()) {
+        EXPECT_NE(out.find(want), std::string::npos) << testing::PrintToString(out);
+      }
+    }
+    // Right after synchronized output is ended, which every restore begins with.
+    EXPECT_EQ(
+        pc::terminalModes(caps).restore.starts_with(std::string(pc::kSyncOutputOff) + "\x1b]112\a"),
+        can);
   }
 }
 

@@ -93,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
 ::testing::AssertionResult sameScreens(const VtermScreen& a, const VtermScreen& b) {
   for (int y = 1; y <= 25; ++y) {
     for (int x = 1; x <= 80; ++x) {
-      if (a.glyph(x, y) != b.glyph(x, y) || a.fg(x, y) != b.fg(x, y) || a.bg(x, y) != b.bg(x, y)) {
+      // A blank's foreground does not show, but under the cursor.
+      bool fgShows = a.glyph(x, y) != U' ' || (x == a.cursorCol() && y == a.cursorRow());
+      if (a.glyph(x, y) != b.glyph(x, y) || (fgShows && a.fg(x, y) != b.fg(x, y)) ||
+          a.bg(x, y) != b.bg(x, y)) {
         return ::testing::AssertionFailure() << "column " << x << ", row " << y << ":\n"
                                              << a.rowText(y) << "\n"
                                              << b.rowText(y);

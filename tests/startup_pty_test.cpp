@@ -107,8 +107,9 @@ TEST_P(PlantedDrivers, NoneIsRunAndTheProbeStandsAsItWas) {
   PtyProcess program(options);
   termios before = program.modesAtStart();
   if (row.starts) {
-    // The intro is up at once: no planted sleep held it.
-    ASSERT_TRUE(program.waitFrames(1, 5s));
+    // The intro is up at once: no planted sleep held it. Its second frame brings what waited
+    // for the UTF-8 answer.
+    ASSERT_TRUE(program.waitFrames(2, 5s));
     VtermScreen screen;
     screen.feed(program.output());
     EXPECT_TRUE(screenMatches(screen, introScreen()));
@@ -145,7 +146,9 @@ TEST(Startup, IntroScreenCellByCellThenOneKeyAfterThePause) {
   auto started = std::chrono::steady_clock::now();
   PtyProcess program({.cwd = dir.path()});
   termios before = program.modesAtStart();
-  ASSERT_TRUE(program.waitFrames(1));
+  // The first frame holds back what needs more than ASCII until the terminal has said it
+  // decodes UTF-8; the second brings it.
+  ASSERT_TRUE(program.waitFrames(2));
   program.send("k");  // typed during the pause: kept, read when the pause is over
 
   VtermScreen screen;
@@ -217,6 +220,11 @@ TEST(Startup, TheTerminalGetsSetUpFramesAndRestoreOnly) {
   ASSERT_TRUE(out.starts_with(pc::kUtf8Probe)) << "the UTF-8 question, once, before the frames";
   out.remove_prefix(pc::kUtf8Probe.size());
   out.remove_suffix(pc::kTerminalRestore.size());
+  // Before it, synchronized output ended, then the terminal's own cursor colour back:
+  // xterm-256color's entry lets it be set.
+  const std::string restoreStart = std::string(pc::kSyncOutputOff) + "\x1b]112\x07";
+  ASSERT_TRUE(out.ends_with(restoreStart));
+  out.remove_suffix(restoreStart.size());
   int frames = 0;
   while (!out.empty()) {
     ASSERT_TRUE(out.starts_with("\x1b[?2026h")) << "stray bytes: " << out.substr(0, 40);
@@ -226,6 +234,36 @@ TEST(Startup, TheTerminalGetsSetUpFramesAndRestoreOnly) {
     ++frames;
   }
   EXPECT_GE(frames, 3);
+}
+
+// GNU screen and tmux drop the BiDi modes: inside them the modes go once more, and their
+// restore before the rest of it, through the multiplexer's pass-through to the terminal
+// outside. Outside a multiplexer there is none.
+TEST(Startup, InsideAMultiplexerTheBiDiModesPassThroughToTheTerminalOutside) {
+  struct Case {
+    const char* name;
+    const char* env;  // what the multiplexer sets
+    const char* term;
+    std::string setUp, putBack;  // what passes through
+  } cases[] = {
+      {"GNU screen", "STY=1234.pts-0.host", "screen-256color", "\x1bP\x1b[8l\x1b[1 k\x1b\\",
+       "\x1bP\x1b[8h\x1b\\"},
+      {"tmux", "TMUX=/tmp/tmux-0/default,1234,0", "tmux-256color",
+       "\x1bPtmux;\x1b\x1b[8l\x1b\x1b[1 k\x1b\\", "\x1bPtmux;\x1b\x1b[8h\x1b\\"},
+      {"no multiplexer", "VARMOTIS_TEST=1", "xterm-256color", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox dir;
+    PtyProcess program(
+        {.cwd = dir.path(), .env = {std::string("TERM=") + c.term, "LANG=C.UTF-8", c.env}});
+    runThroughTheIntro(program);
+    std::string_view out = program.output();
+    EXPECT_TRUE(out.starts_with(std::string(pc::kTerminalSetup) + c.setUp));
+    EXPECT_TRUE(out.ends_with(c.putBack + std::string(pc::kTerminalRestore)));
+    EXPECT_EQ(out.find("\x1bP"),
+              c.setUp.empty() ? std::string_view::npos : pc::kTerminalSetup.size());
+  }
 }
 
 }  // namespace

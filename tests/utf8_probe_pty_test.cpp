@@ -3,13 +3,19 @@
 // answer is never a key, and keys typed meanwhile are kept.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "flow/intro_texts.hpp"
+#include "pc/terminal.hpp"
 #include "pc/terminal_session.hpp"
+#include "screen/notices.hpp"
 #include "support/live_screen.hpp"
+#include "support/modes.hpp"
 #include "support/program_screens.hpp"
 #include "support/pty_process.hpp"
 
@@ -18,6 +24,13 @@ namespace {
 using namespace testsupport;
 
 bool showsIntro(const VtermScreen& s) { return showsBytes(s, 13, 11, varmotis::kIntroLine1); }
+// Past the first frame, which goes before any answer; only 7-bit bytes are in it.
+bool firstFrameIn7Bits(PtyProcess& program) {
+  if (!program.waitFrames(1)) return false;
+  std::string out = program.output();
+  out.erase(0, out.find(pc::kUtf8Probe) + pc::kUtf8Probe.size());
+  return std::all_of(out.begin(), out.end(), [](char c) { return (c & 0x80) == 0; });
+}
 
 // Every row of the terminal holds ASCII only, and the notice's key word.
 bool showsUtf8Notice(const VtermScreen& s) {
@@ -42,12 +55,13 @@ class Utf8Probe : public ::testing::TestWithParam<Answer> {};
 TEST_P(Utf8Probe, TheAnswerDecidesBetweenScreenAndNotice) {
   const Answer& a = GetParam();
   Sandbox dir;
-  PtyProcess program(
-      {.cwd = dir.path(), .env = {"TERM=xterm-256color", "COLORTERM=truecolor", a.lang}});
+  PtyProcess program({.cwd = dir.path(),
+                      .env = {"TERM=xterm-256color", "COLORTERM=truecolor", a.lang},
+                      .answersUtf8Probe = false});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   ASSERT_NE(program.output().find(pc::kUtf8Probe), std::string::npos);
-  EXPECT_TRUE(live.waitFor(showsIntro)) << "the first frame came before any answer";
+  EXPECT_TRUE(firstFrameIn7Bits(program)) << "the first frame came before any answer";
   program.send(std::string("k") + a.answer);
   if (a.decodesUtf8) {
     EXPECT_TRUE(live.waitFor(waitingAtHeightPrompt)) << "the key typed before the answer is lost";
@@ -72,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Utf8Probe,
 // stays.
 TEST(Utf8Probe, TheAnswerIsNoKey) {
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path()});
+  PtyProcess program({.cwd = dir.path(), .answersUtf8Probe = false});
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
   program.send("\x1b[2;2R");
@@ -84,6 +98,51 @@ TEST(Utf8Probe, TheAnswerIsNoKey) {
   EXPECT_TRUE(live.waitFor(waitingAtHeightPrompt));
   program.send("\x04");
   ASSERT_TRUE(program.wait());
+}
+
+// An 8-bit terminal takes the bytes of a UTF-8 character for C1 controls (0x9B starts a
+// control sequence, 0x90 and 0x9D strings that swallow what follows, 0x88 sets a tab stop).
+// Until the answer, only 7-bit bytes go out but the question's own character (two
+// printable Latin-1 bytes, no C1 control); a Latin-1 answer leaves the notice alone on a
+// clean screen, and Ctrl-C, as it says, leaves the terminal as it was.
+TEST(Utf8Probe, ALatin1TerminalGetsNoByteAbove127AndOnlyTheNotice) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path(), .answersUtf8Probe = false});
+  LiveScreen live(program);
+  EXPECT_TRUE(firstFrameIn7Bits(program)) << "the first frame goes at once";
+  program.send("\x1b[2;3R");
+  EXPECT_TRUE(live.waitFor(showsUtf8Notice)) << live.screen().text();
+  program.send("k");  // keys go on to the program, the notice stays
+  program.readUntil([](const std::string&) { return false; }, 500ms);
+  program.send("\x03");
+  auto status = program.wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
+
+  std::string out = program.output();
+  auto probe = out.find(pc::kUtf8Probe);
+  ASSERT_NE(probe, std::string::npos);
+  out.replace(probe, pc::kUtf8Probe.size(), "");
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_LT(static_cast<unsigned char>(out[i]), 0x80)
+        << "byte " << i << " of " << testing::PrintToString(out);
+  }
+  EXPECT_EQ(out.find("\x1bH"), std::string::npos) << "a tab stop set";
+  EXPECT_TRUE(testsupport::sameModes(program.modes(), program.modesAtStart()));
+  EXPECT_TRUE(std::string_view(out).ends_with(pc::kTerminalRestore));
+
+  // What the screen held under the notice is gone: its words are all there is.
+  VtermScreen screen;
+  screen.feed(out.substr(0, out.rfind(pc::kTerminalRestore)));
+  std::string words;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    std::string text = screen.rowText(row);
+    auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    if (!words.empty()) words += ' ';
+    words += text.substr(first, text.find_last_not_of(' ') - first + 1);
+  }
+  EXPECT_EQ(words, varmotis::kNotUtf8Wordings[0]);
 }
 
 }  // namespace

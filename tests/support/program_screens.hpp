@@ -5,12 +5,15 @@
 
 #include "flow/cycle_texts.hpp"
 #include "flow/evaluate.hpp"
+#include "flow/intro_texts.hpp"
 #include "pc/glyphs.hpp"
 #include "support/expected_screen.hpp"
 #include "support/live_screen.hpp"
 
 namespace testsupport {
 
+// The intro with its first line, which needs more than ASCII.
+inline bool atIntro(const VtermScreen& s) { return showsBytes(s, 13, 11, varmotis::kIntroLine1); }
 inline bool atHeightPrompt(const VtermScreen& s) {
   return showsBytes(s, 33, 12, varmotis::kHeightPrompt) && s.cursorRow() == 12;
 }

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "pc/terminal.hpp"
+#include "pc/terminal_session.hpp"
 #include "support/isolated_environment.hpp"
 
 namespace testsupport {
@@ -36,7 +38,7 @@ Sandbox::~Sandbox() {
   fs::remove_all(path_, ignored);
 }
 
-PtyProcess::PtyProcess(const PtyOptions& o) {
+PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Probe) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(o.rows);
   ws.ws_col = static_cast<unsigned short>(o.cols);
@@ -217,6 +219,14 @@ void PtyProcess::pump(std::chrono::milliseconds timeout) {
   if (fds[0].revents & POLLIN) {
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n > 0) output_.append(buf, static_cast<size_t>(n));
+    if (auto probe = output_.find(pc::kUtf8Probe);
+        answersUtf8Probe_ && probe != std::string::npos) {
+      answersUtf8Probe_ = false;
+      // Not to a program that has put the terminal back already: the answer would be echoed.
+      if (output_.find(pc::kTerminalRestore, probe) == std::string::npos) {
+        send("\x1b[" + std::to_string(pc::kUtf8ProbeRow) + ";2R");
+      }
+    }
   }
   if (fds[1].revents) {
     ssize_t n = ::read(stdoutFd_, buf, sizeof buf);

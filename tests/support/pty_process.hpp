@@ -60,7 +60,10 @@ struct PtyOptions {
   bool jobControl = false;
   bool background = false;    // with jobControl: started in the background, as with `&`
   bool ignoreSighup = false;  // as under nohup
-  std::string binary{};       // defaults to the program under test
+  // As a UTF-8 terminal does, the cursor report that answers the program's UTF-8 question;
+  // false: the test answers (or not) itself.
+  bool answersUtf8Probe = true;
+  std::string binary{};  // defaults to the program under test
   std::vector<ResourceLimit> limits{};
 };
 
@@ -140,6 +143,7 @@ class PtyProcess {
   std::string stderr_;
   std::optional<int> status_;
   bool paused_ = false;
+  bool answersUtf8Probe_ = true;
 };
 
 }  // namespace testsupport

@@ -91,6 +91,16 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
       break;
     }
     char next = stream[at + 1];
+    if (next == ']') {  // OSC, to its BEL: only the cursor's colour, where the entry has Cs
+      auto end = stream.find('\a', at);
+      std::string_view body =
+          stream.substr(at + 2, end == std::string_view::npos ? end : end - at - 2);
+      if (!body.starts_with("12;") || !has(pc::kCursorColorForm)) {
+        bad.push_back("OSC " + std::string(body.substr(0, body.find(';'))));
+      }
+      at = end == std::string_view::npos ? stream.size() : end + 1;
+      continue;
+    }
     if (next != '[') {
       if (next == 'D') {
         if (!has(pc::kIndexEscDForm)) bad.push_back("IND, no ind");
