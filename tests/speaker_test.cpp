@@ -120,6 +120,10 @@ TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
       ScopedEnv env("ALSA_CONFIG_PATH", sourceFile(config));
       testsupport::SpeakerLog log;
       Speaker speaker(Speaker::Output::kDevice, &log);
+      // The device's first open, made at start-up, is over before the first cue, as the
+      // program's intro alone lasts two seconds; a cue still waiting for it after the start
+      // limit would ring, on a machine busy enough.
+      std::this_thread::sleep_for(1s);
       for (int cue = 0; cue < 3; ++cue) {
         Clock::time_point at = Clock::now();
         EXPECT_FALSE(speaker.sound(455, at));
