@@ -14,6 +14,7 @@
 #include "screen/cues.hpp"
 #include "support/frame_end.hpp"
 #include "support/memory_machine.hpp"
+#include "support/program_screens.hpp"
 #include "support/report.hpp"
 #include "support/session.hpp"
 #include "support/speaker_log.hpp"
@@ -48,18 +49,23 @@ void slide(benchmark::State& state) {
   SessionOptions options;
   options.env.push_back("ALSA_CONFIG_PATH=" + sourcePath("bench/no-sound-alsa.conf"));
   Session s(options);
-  if (!s.waitFrames(1)) return state.SkipWithError("no intro");
+  if (!s.waitFor(testsupport::atIntro)) return state.SkipWithError("no intro");
+  // The intro may take more than one frame (its Persian rows wait for the terminal's UTF-8
+  // answer); the slide's seven positions follow, then the beep's bell.
+  const std::size_t first = s.frames();
   s.send("k");
-  // Frame 1 is the intro, 2..8 the seven positions, 9 the beep's bell.
-  if (!s.waitFrames(2 + kSlideSteps, 6s)) return state.SkipWithError("the slide did not come");
-  if (frameBytes(s.output(), 1 + kSlideSteps).find('\a') == std::string_view::npos) {
+  if (!s.waitFrames(first + kSlideSteps + 1, 6s)) {
+    return state.SkipWithError("the slide did not come");
+  }
+  if (frameBytes(s.output(), first + kSlideSteps).find('\a') == std::string_view::npos) {
     return state.SkipWithError("the frame after the slide holds no bell (a sound device works?)");
   }
   const auto& t = s.frameTimes();
   for (int step = 1; step <= kSlideSteps; ++step) {
-    record(state, stepName(step), ms(t[step + 1] - t[step]), kSlideStepMs);
+    record(state, stepName(step), ms(t[first + step] - t[first + step - 1]), kSlideStepMs);
   }
-  record(state, "slide, 7 steps", ms(t[1 + kSlideSteps] - t[1]), kSlideSteps * kSlideStepMs);
+  record(state, "slide, 7 steps", ms(t[first + kSlideSteps] - t[first]),
+         kSlideSteps * kSlideStepMs);
 }
 
 void music(benchmark::State& state) {
