@@ -175,6 +175,11 @@ step() {
   return "$rc"
 }
 
+# The tests that failed in CONFIG, by name, from the test script's closing lines.
+failures() {  # failures CONFIG
+  grep '^failed: ' "$logs/$1.log" | sed "s/^/$1: /" | tee -a "$logs/$1.result" || true
+}
+
 readmeRun='sh scripts/setup.sh && printf "k1.80 70\no" | timeout 60 setsid -w ./build/varmotis'
 
 # The two README commands in ROOT, from the clone.
@@ -188,6 +193,7 @@ readmeCommands() {  # readmeCommands CONFIG ROOT
   summary=$(grep '^tests: ' "$logs/$1.log" | tail -n 1)
   echo "$1: ${summary:-tests: no summary}"
   echo "$1: ${summary:-tests: no summary}" >>"$logs/$1.result"
+  failures "$1"
   return "$testsRc"
 }
 
@@ -236,6 +242,7 @@ userRun() {
     testsRc=1
   summary=$(grep '^tests: ' "$logs/user.log" | tail -n 1)
   echo "user: ${summary:-tests: no summary}" | tee -a "$logs/user.result"
+  failures user
   inRoot "$root" "$userPlaces" >"$work/user-after"
   step user "nothing new in the home directory, /tmp or /var/tmp" \
     sh -c "new=\$(comm -13 '$work/user-before' '$work/user-after'); [ -z \"\$new\" ] || { printf 'new:\n%s\n' \"\$new\"; false; }" ||

@@ -134,9 +134,11 @@ sh scripts/unused-functions.sh --probe || failed=1
 sh scripts/fuzz.sh
 sh scripts/bench.sh --smoke
 
-# Every test still skipped, with its reason; then the count.
+# Every test still skipped, with its reason, and every failure by name; then the count.
 awk -F '\t' '$1 == "skipped" {
   printf "skipped: %s: %s: %s\n", $2, $3, ($4 == "" ? "no reason given" : $4) }' "$work/results"
+awk -F '\t' '$1 == "failed" { printf "failed: %s: %s%s\n", $2, $3, ($4 == "" ? "" : ": " $4) }' \
+  "$work/results"
 awk -F '\t' '{ n[$1]++ }
   END { printf "tests: %d passed, %d failed, %d skipped\n", n["passed"], n["failed"], n["skipped"] }' \
   "$work/results"
