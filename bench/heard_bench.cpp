@@ -14,9 +14,9 @@
 // sounded a cue (the frame painted just before it: the weight screen, the weight's Enter;
 // for the banner's beep the slide's last step and the 200 ms the program waits after it) to
 // the cue as the recording reached us. Then, with the recording stopped, the program and the
-// server at rest for 10 s at the choice: the program's wake-ups and CPU, the server's CPU
-// (every daemon of it), beside the server's alone at rest before the program started. Under
-// PipeWire, how often its log says the graph changed its cycle
+// server at rest for 10 s at the choice: the program's wake-ups and CPU, the server's CPU and
+// wake-ups (every daemon of it), beside the server's alone at rest before the program started.
+// Under PipeWire, how often its log says the graph changed its cycle
 // ("new quantum") or found a client too slow while the program ran; and the program's peak
 // memory. Run it as a user without real-time rights, as a desktop user is.
 
@@ -161,11 +161,14 @@ void heard(benchmark::State& state) {
   if (!server->failure().empty()) return state.SkipWithError(server->failure().c_str());
   // The server alone at rest, for comparison: its sink suspended, no client at all.
   double aloneMs = 0;
+  long aloneWakes = 0;
   if (!smoke()) {
     std::this_thread::sleep_for(6s);
     std::vector<std::optional<std::chrono::nanoseconds>> before;
     for (pid_t pid : serverPids) before.push_back(cpuTime(pid));
+    for (pid_t pid : serverPids) aloneWakes -= wakeUps(pid);
     std::this_thread::sleep_for(10s);
+    for (pid_t pid : serverPids) aloneWakes += wakeUps(pid);
     for (std::size_t i = 0; i < serverPids.size(); ++i) {
       auto now = cpuTime(serverPids[i]);
       if (now && before[i]) aloneMs += ms(*now - *before[i]);
@@ -258,11 +261,14 @@ void heard(benchmark::State& state) {
   long wakes0 = wakeUps(s.pid());
   std::vector<std::optional<std::chrono::nanoseconds>> server0;
   for (pid_t pid : serverPids) server0.push_back(cpuTime(pid));
+  long serverWakes = 0;
+  for (pid_t pid : serverPids) serverWakes -= wakeUps(pid);
   Clock::time_point t0 = Clock::now();
   std::size_t framesBefore = s.frames();
   pump(s, wait);
   auto program1 = cpuTime(s.pid());
   long wakes1 = wakeUps(s.pid());
+  for (pid_t pid : serverPids) serverWakes += wakeUps(pid);
   double serverMs = 0;
   for (std::size_t i = 0; i < serverPids.size(); ++i) {
     auto now = cpuTime(serverPids[i]);
@@ -291,6 +297,8 @@ void heard(benchmark::State& state) {
          restSeconds);
   record(state, name("CPU at rest, program"), ms(*program1 - *program0), restSeconds * 1000);
   record(state, name("CPU at rest, server"), serverMs, aloneMs);
+  record(state, name("wake-ups at rest, server"), static_cast<double>(serverWakes),
+         static_cast<double>(aloneWakes));
   record(state, name("graph cycle changes and slow clients"),
          count(log, "new quantum") + count(log, "too slow"));
   record(state, name("peak RSS"), static_cast<double>(*peak) / 1e6);
@@ -337,6 +345,7 @@ int main(int argc, char** argv) {
          {name("wake-ups at rest, program"), "", 0, {Kind::kAtMost, 0}, "seconds"},
          {name("CPU at rest, program"), "ms", 2, {Kind::kAtMost, 1}, "wall time"},
          {name("CPU at rest, server"), "ms", 2, {Kind::kReport, 0}, "the server alone, 10 s"},
+         {name("wake-ups at rest, server"), "", 0, {Kind::kReport, 0}, "the server alone, 10 s"},
          {name("graph cycle changes and slow clients"), "", 0, {Kind::kAtMost, 0}, ""},
          {name("peak RSS"), "MB", 2, {Kind::kAtMost, 10}, ""}},
         heard);

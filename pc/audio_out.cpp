@@ -12,8 +12,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <optional>
+#include <string>
 
 #include "pc/alsa_modules.hpp"
 #include "pc/crash_signals.hpp"
@@ -82,6 +83,7 @@ namespace {
 using Core = AudioOut::Core;
 
 constexpr unsigned kTail = kPeriodFrames;       // silence after a cue, so its last cycle is whole
+constexpr long long kLeftOver = 32;             // frames of it a device may never report played
 constexpr std::chrono::milliseconds kLook{10};  // how often a playing stream is looked at
 constexpr int kRecoveries = 3;                  // underruns a cue may recover from
 // A tone with no delay holding it (sound, then a wait for a key) is written this far ahead
@@ -106,7 +108,8 @@ class QuietAlsa {
   QuietAlsa& operator=(const QuietAlsa&) = delete;
 };
 
-// One open playback stream on the device, non-blocking, mono 16-bit at kSampleRate.
+// The device, opened non-blocking, played mono 16-bit at kSampleRate. A sound server's ALSA
+// plugin connects to its server when opened and makes its stream when set up.
 class Pcm {
  public:
   explicit Pcm(Core& core) {
@@ -120,10 +123,8 @@ class Pcm {
     if (pcm_ != nullptr) {
       // Reopening for each cue then loads nothing again (and leak checks can name them).
       keepAlsaModulesLoaded();
-      if (!setUp()) {
-        snd_pcm_close(pcm_);
-        pcm_ = nullptr;
-      }
+      server_ = snd_pcm_type(pcm_) == SND_PCM_TYPE_IOPLUG;
+      keepsStream_ = server_ && pluginName().starts_with("ALSA <-> PipeWire");
     }
     auto took = Clock::now() - started;
     core.tell([&](SpeakerObserver& o) {
@@ -145,7 +146,41 @@ class Pcm {
   snd_pcm_t* get() const { return pcm_; }
   snd_pcm_sframes_t bufferFrames() const { return static_cast<snd_pcm_sframes_t>(buffer_); }
 
+  // Makes the stream ready to play from its first sample: set up the first time, prepared
+  // again after a stop. False when the device cannot play (a server gone meanwhile).
+  bool begin() {
+    bool ready = configured_ ? snd_pcm_prepare(pcm_) >= 0 : setUp();
+    configured_ = true;
+    return ready && snd_pcm_avail_update(pcm_) >= 0;
+  }
+  // After a cue: true when the device may stay open until the next one, costing nothing at
+  // rest. A sound server's plugin, opened, is a connection that carries nothing while it has
+  // no stream; PipeWire's keeps its stream, stopped: an inactive node, left out of the
+  // graph's cycles until it starts again. Other plugins' stopped streams still ask their
+  // server for timing, and a card stays free for others.
+  bool rest() {
+    if (!configured_) return server_;
+    if (!keepsStream_) return false;
+    snd_pcm_start(pcm_);  // a stream never started is not stopped by a drop
+    return snd_pcm_drop(pcm_) >= 0;
+  }
+  // A sound server's plugin: opening it is connecting to the server.
+  bool server() const { return server_; }
+  // PipeWire's plugin, whose stopped stream is left out of the graph's cycles.
+  bool keepsStream() const { return keepsStream_; }
+
  private:
+  std::string pluginName() const {
+    snd_output_t* out = nullptr;
+    if (snd_output_buffer_open(&out) < 0) return "";
+    snd_pcm_dump(pcm_, out);  // an I/O plugin's dump starts with its name
+    char* text = nullptr;
+    std::size_t size = snd_output_buffer_string(out, &text);
+    std::string name(text, size);
+    snd_output_close(out);
+    return name.substr(0, name.find('\n'));
+  }
+
   bool setUp() {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
@@ -179,6 +214,9 @@ class Pcm {
 
   snd_pcm_t* pcm_ = nullptr;
   snd_pcm_uframes_t buffer_ = 0;
+  bool server_ = false;
+  bool keepsStream_ = false;
+  bool configured_ = false;
 };
 
 // The audio thread's work: takes the program's messages, opens the device for a cue, writes
@@ -188,6 +226,7 @@ class Writer {
   explicit Writer(Core& core) : core_(core) {}
 
   void run() {
+    warmUp();
     std::unique_lock lock(core_.mutex);
     for (;;) {
       if (core_.stop) return;
@@ -261,10 +300,46 @@ class Writer {
     }
   }
 
-  // Closes the stream; the cue counts as played or failed.
+  // Once at start-up: what the device needs is loaded, and it is ready for the first cue. A
+  // card, or PipeWire's plugin, is set up once to be sure it plays; another sound server's
+  // plugin only connects, its stream is made at the cue.
+  void warmUp() {
+    pcm_ = std::make_unique<Pcm>(core_);
+    if (!*pcm_) {
+      pcm_.reset();
+      return;
+    }
+    if ((!pcm_->server() || pcm_->keepsStream()) && !pcm_->begin()) {
+      core_.tell([](SpeakerObserver& o) { o.deviceFailed(); });
+      pcm_.reset();
+      return;
+    }
+    rest();
+  }
+
+  // After a cue has played: the device stays open for the next one where that costs nothing
+  // at rest; a sound server's plugin is opened again at once, without a stream, so that the
+  // next cue does not wait for the connection.
+  void rest() {
+    if (pcm_->rest()) {
+      spare_ = std::move(pcm_);
+      return;
+    }
+    bool server = pcm_->server();
+    pcm_.reset();
+    if (!server) return;
+    spare_ = std::make_unique<Pcm>(core_);
+    if (!*spare_) spare_.reset();
+  }
+
+  // Ends the cue, played or failed; the stream closes, or rests after a played cue.
   void finish(bool played = false) {
     if (!active_) return;
-    pcm_.reset();
+    if (played && pcm_) {
+      rest();
+    } else {
+      pcm_.reset();
+    }
     active_ = false;
     (played ? core_.playedCue : core_.failedCue).store(cue_);
   }
@@ -272,10 +347,19 @@ class Writer {
   // One look at the device: true while the cue goes on.
   bool step() {
     if (!pcm_) {
-      pcm_.emplace(core_);
+      pcm_ = std::move(spare_);
+      if (!pcm_ || !pcm_->begin()) {
+        // None ready, or its server has gone meanwhile: a new one, once.
+        pcm_.reset();
+        pcm_ = std::make_unique<Pcm>(core_);
+        if (*pcm_ && !pcm_->begin()) {
+          core_.tell([](SpeakerObserver& o) { o.deviceFailed(); });
+          pcm_.reset();
+        }
+      }
       // No device, or one too slow to open the cue (not to reopen it after a stop): the
       // bell has stood in.
-      if (!*pcm_ || (!reopening_ && Clock::now() - startedAt_ >= kStartLimit)) {
+      if (!pcm_ || !*pcm_ || (!reopening_ && Clock::now() - startedAt_ >= kStartLimit)) {
         finish();
         return false;
       }
@@ -316,7 +400,8 @@ class Writer {
       return false;
     }
     if (writtenOut) {
-      if (played_ >= deviceWritten_ && now >= playedOutBy() - kStallLimit) {
+      // Played out; the pulse plugin's delay can stay a few frames above 0 for good.
+      if (played_ + kLeftOver >= deviceWritten_ && now >= playedOutBy() - kStallLimit) {
         finish(true);
         return false;
       }
@@ -381,11 +466,13 @@ class Writer {
     std::size_t played = openedAt_ + static_cast<std::size_t>(std::max<long long>(
                                          0, deviceWritten_ - static_cast<long long>(unplayed)));
     pcm_.reset();
+    spare_.reset();  // nothing of ours stays with the server while the process is stopped
     track_.rewind(std::min(played, track_.written()));
   }
 
   Core& core_;
-  std::optional<Pcm> pcm_;
+  std::unique_ptr<Pcm> pcm_;    // the cue's stream
+  std::unique_ptr<Pcm> spare_;  // ready for the next cue
   ToneTrack track_{kSampleRate};
   int cue_ = 0;
   bool active_ = false;
@@ -409,7 +496,6 @@ void preferRealTime() {
 void serve(Core& core) {
   preferRealTime();
   QuietAlsa quiet;
-  { Pcm warmUp(core); }  // loads the plugins once, and tells whether there is a device
   Writer(core).run();
 }
 

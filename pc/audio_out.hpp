@@ -2,9 +2,11 @@
 // The sound device: ALSA's "default" PCM (a card, or PulseAudio or PipeWire through their
 // ALSA plugins), fed by a thread of our own. A cue is known as far ahead as the program has
 // run it, so it is written ahead whole: a stall anywhere in the chain, ours or the server's,
-// cannot cut it. The stream is opened for each cue and closed once the cue has played, so
-// between cues nothing of ours runs and a sound server has no client to serve. Nothing here
-// writes to the terminal, and nothing fails for want of a device.
+// cannot cut it. Between cues nothing of ours runs and a sound server has nothing of ours to
+// serve: a card's stream is closed once the cue has played; a sound server's plugin stays
+// connected with no stream (the next cue then waits only for its stream), and PipeWire's
+// keeps its stream stopped, out of the graph's cycles. Nothing here writes to the terminal,
+// and nothing fails for want of a device.
 
 #include <pthread.h>
 
@@ -33,8 +35,8 @@ class AudioOut {
  public:
   enum class Cue { kPlaying, kPlayed, kFailed };
 
-  // Returns at once; the device is opened once in the background, so that what it needs is
-  // loaded before the first cue, and closed again.
+  // Returns at once; the device is opened in the background, so that what it needs is loaded
+  // and it is ready before the first cue.
   explicit AudioOut(std::string device = "default", SpeakerObserver* observer = nullptr);
   // Waits for the thread briefly (kExitWait): a thread held up by a hung server is let go,
   // and cleans up after itself should it ever return.

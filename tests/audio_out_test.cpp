@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -160,16 +161,54 @@ TEST(AudioOut, FewDescriptorsAreNoCrash) {
   }
 }
 
+// The environment that reaches `server` through ALSA, for the object's lifetime.
+class ServerEnv {
+ public:
+  explicit ServerEnv(const testsupport::SoundServer& server) {
+    for (const std::string& e : server.env()) {
+      env_.push_back(
+          std::make_unique<ScopedEnv>(e.substr(0, e.find('=')), e.substr(e.find('=') + 1)));
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+// Through a sound server's plugin the device connects again as soon as a cue has played, and
+// the next cue makes only its stream on that connection; one the server has dropped meanwhile
+// is replaced at the cue, which is still played.
+TEST(AudioOut, ASoundServerStaysConnectedBetweenCues) {
+  testsupport::PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  ServerEnv env(server);
+  testsupport::SpeakerLog log;
+  AudioOut out("default", &log);
+  ASSERT_TRUE(eventually([&] { return log.opens().size() == 1; }));  // at start-up, kept
+  auto played = [&](int cue) {
+    Clock::time_point at = Clock::now();
+    beep(out, cue, at);
+    return eventually([&] { return out.cue(cue, at, Clock::now()) == AudioOut::Cue::kPlayed; });
+  };
+  ASSERT_TRUE(played(1));
+  EXPECT_TRUE(eventually([&] { return log.opens().size() == 2; })) << "not connected at rest";
+  ASSERT_TRUE(played(2));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(log.opens().size(), 3u) << "the cue opened the device itself";
+
+  ASSERT_TRUE(server.restart());
+  ASSERT_TRUE(played(3)) << "the dropped connection was used";
+  EXPECT_TRUE(eventually([&] { return log.opens().size() == 5; }));
+  EXPECT_EQ(log.failures(), 0);
+}
+
 // The sound server's client library starts a thread with the default attributes: with the
 // default stack as small as it may be (as under `ulimit -s 16`), it still has room, and the
 // device works.
 TEST(AudioOut, ASmallDefaultThreadStackIsNoCrash) {
   testsupport::PulseServer server;
   if (!server.failure().empty()) GTEST_SKIP() << server.failure();
-  std::vector<std::unique_ptr<ScopedEnv>> env;
-  for (const std::string& e : server.env()) {
-    env.push_back(std::make_unique<ScopedEnv>(e.substr(0, e.find('=')), e.substr(e.find('=') + 1)));
-  }
+  ServerEnv env(server);
   pthread_attr_t saved;
   ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
   pthread_attr_t small;
