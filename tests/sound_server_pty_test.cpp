@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/live_screen.hpp"
+#include "support/pipewire_server.hpp"
 #include "support/program_screens.hpp"
 #include "support/pty_process.hpp"
 #include "support/pulse_server.hpp"
@@ -110,11 +111,11 @@ std::string sourceFile(const char* relative) {
 // The program at its height prompt (its beep over), reaching `server` or, without one, an
 // ALSA configuration with no device at all.
 struct Program {
-  explicit Program(const PulseServer* server, bool jobControl = false)
+  explicit Program(const SoundServer* server, bool jobControl = false)
       : options{.cwd = dir.path(), .jobControl = jobControl},
         process((setUp(server), options)),
         live(process) {}
-  void setUp(const PulseServer* server) {
+  void setUp(const SoundServer* server) {
     if (server != nullptr) {
       for (const std::string& e : server->env()) options.env.push_back(e);
     } else {
@@ -224,6 +225,46 @@ TEST(SoundServer, ARestartedServerIsHeardFromTheNextCue) {
   ASSERT_FALSE(tones.empty()) << "the refusal's beep is not heard";
   EXPECT_NEAR(tones.front().hz, 455.06, 5.0);
   EXPECT_LT(p.exitTime(), 1s);
+}
+
+// On PipeWire, by either path, the device stays ready between cues (its stream stopped, or
+// a connection), and one the server has dropped is not used: restarted at rest, the next cue
+// is heard; killed at rest, the next cue rings once and nothing is spent after it.
+TEST(SoundServer, OnPipeWireARestartedServerIsHeardAndOneKilledRings) {
+  std::string skipped;
+  for (auto path : {PipeWireServer::Path::kAlsa, PipeWireServer::Path::kPulse}) {
+    SCOPED_TRACE(path == PipeWireServer::Path::kAlsa ? "pipewire-alsa" : "pulse plugin");
+    PipeWireServer server(path);
+    if (!server.failure().empty()) {
+      skipped += server.failure() + "; ";
+      continue;
+    }
+    Program p(&server);
+    ASSERT_TRUE(p.toHeightPrompt());
+    ASSERT_TRUE(p.refuse());
+    EXPECT_EQ(p.live.bells(), 0) << "the server plays the beeps";
+
+    ASSERT_TRUE(server.restart()) << server.failure();
+    {
+      MonitorRecording recording(server, 2048);
+      ASSERT_TRUE(recording.started());
+      ASSERT_TRUE(p.refuse());
+      recording.stop();
+      EXPECT_EQ(p.live.bells(), 0) << "the server that came back plays the beep";
+      std::vector<HeardTone> tones = tonesIn(recording.samples());
+      ASSERT_FALSE(tones.empty()) << "the refusal's beep is not heard";
+      EXPECT_NEAR(tones.front().hz, 455.06, 5.0);
+    }
+
+    server.kill();
+    ASSERT_TRUE(p.refuse());
+    EXPECT_EQ(p.live.bells(), 1);
+    auto cpu = cpuOf(p.process.pid());
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(cpuOf(p.process.pid()) - cpu, 20ms) << "retries between cues";
+    EXPECT_LT(p.exitTime(), 1s);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // Stopped (Ctrl-Z) in the middle of the music and continued (fg): the tones not yet played

@@ -1,6 +1,7 @@
 #include "support/pipewire_server.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,21 +67,30 @@ PipeWireServer::PipeWireServer(Path path) : path_(path) {
   std::ofstream(dir_ + "/alsa.conf") << "pcm_type.pipewire { lib \"" << alsaPlugin()
                                      << "\" }\npcm.!default { type pipewire playback_node \"-1\" "
                                         "capture_node \"-1\" }\n";
-  int log = ::open((dir_ + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  std::vector<std::string> env = daemonEnv();
+  // The session manager wants a session bus: one of our own.
+  bus_ = spawnTool({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                    "--address=unix:path=" + dir_ + "/bus"},
+                   env);
+  if (bus_ < 0) {
+    failure_ = "dbus-daemon did not start";
+    return;
+  }
+  for (int i = 0; i < 100 && !fs::exists(dir_ + "/bus"); ++i) std::this_thread::sleep_for(20ms);
+  start();
+}
+
+std::vector<std::string> PipeWireServer::daemonEnv() const {
   std::vector<std::string> env = this->env();
   env.push_back("PIPEWIRE_DEBUG=3");
   env.push_back("WIREPLUMBER_DEBUG=2");
-  // The session manager wants a session bus: one of our own.
-  pid_t bus = spawnTool({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                         "--address=unix:path=" + dir_ + "/bus"},
-                        env);
-  if (bus < 0) {
-    failure_ = "dbus-daemon did not start";
-    if (log >= 0) ::close(log);
-    return;
-  }
-  bus_ = bus;
-  for (int i = 0; i < 100 && !fs::exists(dir_ + "/bus"); ++i) std::this_thread::sleep_for(20ms);
+  return env;
+}
+
+void PipeWireServer::start() {
+  failure_.clear();
+  int log = ::open((dir_ + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  std::vector<std::string> env = daemonEnv();
   for (const char* daemon : {"pipewire", "wireplumber", "pipewire-pulse"}) {
     pid_t pid = spawnTool({daemon}, env, log, log);
     if (pid < 0) {
@@ -109,6 +119,20 @@ PipeWireServer::PipeWireServer(Path path) : path_(path) {
   failure_ = "PipeWire did not show its sink within 5 s";
 }
 
+void PipeWireServer::kill() {
+  for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+  for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+  pids_.clear();
+}
+
+bool PipeWireServer::restart() {
+  kill();
+  std::error_code ignored;
+  fs::remove(dir_ + "/pipewire-0", ignored);  // what a crash leaves behind
+  start();
+  return failure_.empty();
+}
+
 PipeWireServer::~PipeWireServer() {
   for (auto p = pids_.rbegin(); p != pids_.rend(); ++p) endProcess(*p);
   endProcess(bus_);
@@ -126,9 +150,9 @@ std::vector<std::string> PipeWireServer::env() const {
                                   "PULSE_SERVER=unix:" + dir_ + "/pulse/native",
                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/bus"};
   // ALSA's default device is this server, by the path chosen, and nothing of the system's.
-  env.push_back(path_ == Path::kAlsa
-                    ? "ALSA_CONFIG_PATH=" + dir_ + "/alsa.conf"
-                    : std::string("ALSA_CONFIG_PATH=" VARMOTIS_SOURCE_DIR "/tests/pulse-alsa.conf"));
+  env.push_back(path_ == Path::kAlsa ? "ALSA_CONFIG_PATH=" + dir_ + "/alsa.conf"
+                                     : std::string("ALSA_CONFIG_PATH=" VARMOTIS_SOURCE_DIR
+                                                   "/tests/pulse-alsa.conf"));
   return env;
 }
 

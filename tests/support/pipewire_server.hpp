@@ -30,12 +30,18 @@ class PipeWireServer : public SoundServer {
   std::vector<pid_t> pids() const { return pids_; }
   // What the daemons have logged so far.
   std::string log() const;
+  // Ends the daemons at once, as a crash would.
+  void kill();
+  // They start again on the same runtime directory, after those running (if any) are killed.
+  bool restart();
 
   // Where the pipewire-alsa plugin is: installed, or unpacked under $VARMOTIS_PIPEWIRE_ALSA
   // (a package's files, as `dpkg-deb -x` lays them out). Empty when neither.
   static std::string alsaPlugin();
 
  private:
+  std::vector<std::string> daemonEnv() const;
+  void start();
   Path path_;
   std::string dir_;
   std::vector<pid_t> pids_;
