@@ -19,6 +19,7 @@
 #include "pc/alsa_modules.hpp"
 #include "pc/crash_signals.hpp"
 #include "pc/process_setup.hpp"
+#include "pc/stderr_aside.hpp"
 
 namespace pc {
 
@@ -115,7 +116,7 @@ class Pcm {
   explicit Pcm(Core& core) {
     auto started = Clock::now();
     {
-      StderrHold hold;  // some plugins still talk while they open
+      StderrAside aside;  // some plugins still talk while they open
       if (snd_pcm_open(&pcm_, core.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         pcm_ = nullptr;
       }
@@ -390,8 +391,10 @@ class Writer {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(dev, &delay) == 0) held = delay;
     long long played = deviceWritten_ - std::max<long long>(0, held);
-    if (played > played_) {
-      played_ = played;
+    if (played > played_ || (played_ > 0 && played_ >= deviceWritten_)) {
+      // Taking samples, or holding none: a device that plays faster than time (ALSA's null
+      // device) has nothing left to stall on.
+      played_ = std::max(played_, played);
       progressAt_ = now;
       core_.progressAt.store(ticks(now));
       core_.startedCue.store(cue_);
@@ -607,22 +610,6 @@ void AudioOut::resume() {
   core_->paused = false;
   core_->progressAt.store(ticks(Clock::now()));
   core_->wake.notify_all();
-}
-
-StderrHold::StderrHold() noexcept {
-  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved_ < 0) return;
-  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    dup2(null, STDERR_FILENO);
-    close(null);
-  }
-}
-
-StderrHold::~StderrHold() {
-  if (saved_ < 0) return;
-  dup2(saved_, STDERR_FILENO);
-  close(saved_);
 }
 
 }  // namespace pc

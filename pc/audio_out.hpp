@@ -71,17 +71,4 @@ class AudioOut {
   bool threadStarted_ = false;
 };
 
-// For its lifetime, file descriptor 2 points at /dev/null; afterwards it is put back. Process
-// wide: whatever any thread writes to standard error meanwhile is lost, so hold it briefly.
-class StderrHold {
- public:
-  StderrHold() noexcept;
-  ~StderrHold();
-  StderrHold(const StderrHold&) = delete;
-  StderrHold& operator=(const StderrHold&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
 }  // namespace pc

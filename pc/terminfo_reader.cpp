@@ -9,52 +9,11 @@
 #include <mutex>
 
 #include "pc/process_setup.hpp"
+#include "pc/stderr_aside.hpp"
 
 namespace pc {
 
 namespace {
-
-// File descriptor 2 points into a pipe while this lives (at /dev/null when no pipe can be
-// had), so that nothing written there reaches a screen. Process wide: hold it briefly.
-class StderrCaught {
- public:
-  StderrCaught() {
-    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ < 0) return;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-      ::dup2(ends[1], STDERR_FILENO);
-      ::close(ends[1]);
-      read_ = ends[0];
-      return;
-    }
-    // Descriptors are short: /dev/null takes the place of standard error itself.
-    ::close(STDERR_FILENO);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0 && null != STDERR_FILENO) {
-      ::dup2(null, STDERR_FILENO);
-      ::close(null);
-    }
-  }
-  ~StderrCaught() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    if (read_ >= 0) ::close(read_);
-  }
-  StderrCaught(const StderrCaught&) = delete;
-  StderrCaught& operator=(const StderrCaught&) = delete;
-
-  // Something was written meanwhile.
-  bool written() const {
-    char byte;
-    return read_ >= 0 && ::read(read_, &byte, 1) > 0;
-  }
-
- private:
-  int saved_ = -1;
-  int read_ = -1;
-};
 
 // Shared with a reader that may outlive the wait for it: the last of the two frees it.
 // (A plain count, not a shared_ptr: the sanitizers' type check of its control block needs
@@ -124,9 +83,9 @@ std::optional<TerminfoFacts> readTerminfoGuarded(const std::string& term,
   std::optional<TerminfoFacts> entry;
   bool complained = false;
   {
-    StderrCaught caught;
+    StderrAside aside;
     entry = readOnThread(term, timeout);
-    complained = caught.written();
+    complained = aside.written();
   }
   if (complained) return std::nullopt;
   return entry;

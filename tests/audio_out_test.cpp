@@ -27,29 +27,6 @@ using pc::AudioOut;
 using pc::Clock;
 
 using testsupport::CapturedStderr;
-using testsupport::readAll;
-
-TEST(StderrHold, WritesMeanwhileGoNowhereAndItComesBack) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  int saved = dup(2);
-  dup2(fileno(file), 2);
-  ASSERT_EQ(write(2, "a", 1), 1);
-  {
-    pc::StderrHold hold;
-    ASSERT_EQ(write(2, "b", 1), 1);
-    {
-      pc::StderrHold nested;
-      ASSERT_EQ(write(2, "c", 1), 1);
-    }
-    ASSERT_EQ(write(2, "d", 1), 1);
-  }
-  ASSERT_EQ(write(2, "e", 1), 1);
-  dup2(saved, 2);
-  close(saved);
-  EXPECT_EQ(readAll(file), "ae");
-  std::fclose(file);
-}
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
   for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(2ms)) {

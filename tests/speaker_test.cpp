@@ -109,8 +109,9 @@ bool watch(Speaker& speaker, std::chrono::milliseconds span) {
   return rang;
 }
 
-// ALSA's null device takes every sample: each cue is played, none rings; a configuration
-// without a device rings once for each cue, and neither says a word on standard error.
+// ALSA's null device takes every sample at once: each cue is played, none rings, however long
+// it holds nothing more to play; a configuration without a device rings once for each cue, and
+// neither says a word on standard error.
 TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
   for (auto [config, plays] :
        {std::pair{"tests/null-alsa.conf", true}, {"tests/no-pcm-alsa.conf", false}}) {
@@ -124,18 +125,18 @@ TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
       // program's intro alone lasts two seconds; a cue still waiting for it after the start
       // limit would ring, on a machine busy enough.
       std::this_thread::sleep_for(1s);
-      for (int cue = 0; cue < 3; ++cue) {
+      for (auto length : {200ms, 200ms, 700ms}) {
         Clock::time_point at = Clock::now();
         EXPECT_FALSE(speaker.sound(455, at));
-        speaker.hold(at + 200ms);
-        speaker.nosound(at + 200ms);
+        speaker.hold(at + length);
+        speaker.nosound(at + length);
         speaker.endCue();
-        EXPECT_EQ(watch(speaker, 400ms), !plays);
+        EXPECT_EQ(watch(speaker, length + 200ms), !plays);
         EXPECT_FALSE(speaker.nextCheck());
       }
       EXPECT_EQ(log.bells().size(), plays ? 0u : 3u);
       if (plays) {
-        EXPECT_EQ(log.samples(3).size(), 9600u + pc::kPeriodFrames);
+        EXPECT_EQ(log.samples(3).size(), 33600u + pc::kPeriodFrames);
       }
     }
     EXPECT_EQ(captured.text(), "");
