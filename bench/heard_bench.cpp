@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -96,18 +97,32 @@ bool round(Session& s, std::chrono::milliseconds silence) {
   return s.waitFor(atResult, 5s);
 }
 
-// Context switches of every thread of the process so far: its wake-ups.
-long wakeUps(pid_t pid) {
-  long total = 0;
+// Context switches of each thread of the process so far, by thread id.
+using Switches = std::map<std::string, long>;
+Switches switchesOf(pid_t pid) {
+  Switches counts;
   std::error_code ec;
   for (const auto& task :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
     std::ifstream status(task.path() / "status");
+    long total = 0;
     for (std::string line; std::getline(status, line);) {
       if (line.find("ctxt_switches:") != std::string::npos) {
         total += std::atol(line.c_str() + line.find(':') + 1);
       }
     }
+    counts[task.path().filename().string()] = total;
+  }
+  return counts;
+}
+
+// The process's wake-ups since `before`: each thread's context switches since then (all of
+// a thread started meanwhile; one that ended meanwhile took its count with it).
+long wakeUpsSince(const Switches& before, pid_t pid) {
+  long total = 0;
+  for (const auto& [task, now] : switchesOf(pid)) {
+    auto then = before.find(task);
+    total += now - (then != before.end() ? then->second : 0);
   }
   return total;
 }
@@ -166,9 +181,12 @@ void heard(benchmark::State& state) {
     std::this_thread::sleep_for(6s);
     std::vector<std::optional<std::chrono::nanoseconds>> before;
     for (pid_t pid : serverPids) before.push_back(cpuTime(pid));
-    for (pid_t pid : serverPids) aloneWakes -= wakeUps(pid);
+    std::vector<Switches> switches;
+    for (pid_t pid : serverPids) switches.push_back(switchesOf(pid));
     std::this_thread::sleep_for(10s);
-    for (pid_t pid : serverPids) aloneWakes += wakeUps(pid);
+    for (std::size_t i = 0; i < serverPids.size(); ++i) {
+      aloneWakes += wakeUpsSince(switches[i], serverPids[i]);
+    }
     for (std::size_t i = 0; i < serverPids.size(); ++i) {
       auto now = cpuTime(serverPids[i]);
       if (now && before[i]) aloneMs += ms(*now - *before[i]);
@@ -258,17 +276,20 @@ void heard(benchmark::State& state) {
   pump(s, smoke() ? 500ms : 6000ms);
   std::chrono::milliseconds wait = smoke() ? 500ms : 10s;
   auto program0 = cpuTime(s.pid());
-  long wakes0 = wakeUps(s.pid());
+  Switches program0Switches = switchesOf(s.pid());
   std::vector<std::optional<std::chrono::nanoseconds>> server0;
   for (pid_t pid : serverPids) server0.push_back(cpuTime(pid));
-  long serverWakes = 0;
-  for (pid_t pid : serverPids) serverWakes -= wakeUps(pid);
+  std::vector<Switches> server0Switches;
+  for (pid_t pid : serverPids) server0Switches.push_back(switchesOf(pid));
   Clock::time_point t0 = Clock::now();
   std::size_t framesBefore = s.frames();
   pump(s, wait);
   auto program1 = cpuTime(s.pid());
-  long wakes1 = wakeUps(s.pid());
-  for (pid_t pid : serverPids) serverWakes += wakeUps(pid);
+  long programWakes = wakeUpsSince(program0Switches, s.pid());
+  long serverWakes = 0;
+  for (std::size_t i = 0; i < serverPids.size(); ++i) {
+    serverWakes += wakeUpsSince(server0Switches[i], serverPids[i]);
+  }
   double serverMs = 0;
   for (std::size_t i = 0; i < serverPids.size(); ++i) {
     auto now = cpuTime(serverPids[i]);
@@ -293,8 +314,7 @@ void heard(benchmark::State& state) {
   record(state, name("beep length, worst error"), worstBeep);
   record(state, name("music tone length, worst error"), worstTone);
   record(state, name("music total"), 700 + worstTotal, 700);
-  record(state, name("wake-ups at rest, program"), static_cast<double>(wakes1 - wakes0),
-         restSeconds);
+  record(state, name("wake-ups at rest, program"), static_cast<double>(programWakes), restSeconds);
   record(state, name("CPU at rest, program"), ms(*program1 - *program0), restSeconds * 1000);
   record(state, name("CPU at rest, server"), serverMs, aloneMs);
   record(state, name("wake-ups at rest, server"), static_cast<double>(serverWakes),
