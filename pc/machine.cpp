@@ -148,6 +148,11 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   if (decoder_.pending()) wakeBy(escapeDeadline_);
   if (session_.awaitsReport()) wakeBy(session_.reportDue() - stoppedTotal_);
   if (session_.resizePending()) wakeBy(session_.resizeDue() - stoppedTotal_);
+  // A cue's device is looked at until it has played the cue or failed, also past the cue's
+  // time: a stall late in the cue shows only after it.
+  if (speaker_) {
+    if (auto check = speaker_->nextCheck()) wakeBy(*check - stoppedTotal_);
+  }
   if (options_.virtualClock) wake = t;
   // Nothing left to wait for (the terminal went away while the signals were handled): the
   // caller looks again rather than sleeping until some signal comes.
@@ -179,6 +184,7 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
     paint();  // what was held back
   }
   if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReady_ = true;
+  if (speaker_ && speaker_->check(Clock::now())) ringBell();
 }
 
 void Machine::readTerminal() {
@@ -280,12 +286,7 @@ void Machine::delay(Clock::duration d) {
 void Machine::catchUp(bool endsCue) {
   if (!speaker_) return;
   if (endsCue) speaker_->endCue();
-  while (aheadUntil_ && clockNow() < *aheadUntil_) {
-    Clock::time_point until = *aheadUntil_;
-    if (auto check = speaker_->nextCheck()) until = std::min(until, *check - stoppedTotal_);
-    waitOnce(until, false);
-    if (speaker_->check(Clock::now())) ringBell();
-  }
+  while (aheadUntil_ && clockNow() < *aheadUntil_) waitOnce(*aheadUntil_, false);
   aheadUntil_.reset();
 }
 

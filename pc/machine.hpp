@@ -70,8 +70,9 @@ class Machine {
   int nextKey();
   void readTerminal();
   Clock::time_point clockNow() const;  // machine time as the clock has it
-  // Waits until the clock has reached a cue that ran ahead, ringing the bell for it should
-  // the device not play it. Every wait but a tone's delay begins with it, and ends the cue.
+  // Waits until the clock has reached a cue that ran ahead. Every wait but a tone's delay
+  // begins with it, and ends the cue. Every wait looks at the cue's device meanwhile and after,
+  // until it has played the cue, and rings the bell should it not.
   void catchUp(bool endsCue = true);
   void ringBell();
   void handleSignals();

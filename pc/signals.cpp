@@ -242,7 +242,9 @@ void SignalEvents::dieBy(int sig) {
 bool SignalEvents::stopHere(int stopSignal) {
   struct sigaction mine {};
   ::sigaction(stopSignal, nullptr, &mine);
-  if (mine.sa_handler == SIG_IGN) return false;  // as the parent wants: never stopped
+  // Ignored by the parent from the start (and caught since, to be told of it): never stopped.
+  bool parentIgnores = installedSignals[stopSignal] && oldActions[stopSignal].sa_handler == SIG_IGN;
+  if (mine.sa_handler == SIG_IGN || parentIgnores) return false;
   ::signal(stopSignal, SIG_DFL);
   // Let the stop and the continue through: the SIGCONT handler then runs before
   // raise() returns, and its note is taken below.

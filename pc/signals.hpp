@@ -40,8 +40,8 @@ class AltSignalStack {
 class SignalEvents {
  public:
   // Catches every signal whose default action ends the process, and SIGTSTP, SIGCONT
-  // and SIGWINCH; a signal ignored from the start stays ignored. Everything comes back
-  // as it was on destruction.
+  // and SIGWINCH; a signal ignored from the start stays ignored (SIGTSTP is still caught,
+  // and stops nothing). Everything comes back as it was on destruction.
   SignalEvents();
   ~SignalEvents();
   SignalEvents(const SignalEvents&) = delete;

@@ -1,13 +1,13 @@
 // The measurement cycle, run by the real program on a pseudo-terminal.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <thread>
 
 #include "flow/cycle_texts.hpp"
 #include "pc/glyphs.hpp"
+#include "support/cycle_session.hpp"
 #include "support/expected_screen.hpp"
 #include "support/live_screen.hpp"
 #include "support/program_screens.hpp"
@@ -18,25 +18,8 @@ namespace {
 using namespace testsupport;
 using namespace varmotis;
 
-struct Session {
-  Sandbox dir;
-  PtyProcess program{{.cwd = dir.path()}};
-  LiveScreen live{program};
-
-  void toHeightPrompt() {
-    ASSERT_TRUE(program.waitFrames(1));
-    program.send("k");
-    ASSERT_TRUE(live.waitFor(atHeightPrompt));
-  }
-  void type(std::string_view keys) { program.send(keys); }
-  int exitStatus() {
-    auto status = program.wait();
-    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-  }
-};
-
 TEST(Cycle, TheRoadOf180And70EndsInTheWidePanelAndLeavesOnO) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   s.type("1.80\r");
   ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
@@ -50,7 +33,7 @@ TEST(Cycle, TheRoadOf180And70EndsInTheWidePanelAndLeavesOnO) {
 }
 
 TEST(Cycle, AnOverweightResultSpansColumns17To65) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   s.type("2.0 110\r");  // index 27
   ASSERT_TRUE(s.live.waitFor(atResult, 8s));
@@ -59,7 +42,7 @@ TEST(Cycle, AnOverweightResultSpansColumns17To65) {
 }
 
 TEST(Cycle, TheBannerSlidesUpOneRowAFrameOverBareBackground) {
-  Session s;
+  CycleSession s;
   ASSERT_TRUE(s.program.waitFrames(1));
   s.program.send("k");
   VtermScreen screen;
@@ -81,7 +64,7 @@ TEST(Cycle, TheBannerSlidesUpOneRowAFrameOverBareBackground) {
 }
 
 TEST(Cycle, OneLineAnswersBothPrompts) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   bool weightShown = false;
   s.type("1.80 70\r");
@@ -106,7 +89,7 @@ class Entries : public ::testing::TestWithParam<Entry> {};
 
 TEST_P(Entries, AreTakenOrRefusedWithOneBeep) {
   const Entry& c = GetParam();
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   if (c.weight) {
     s.type("1.80\r");
@@ -145,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
 
 TEST(Cycle, LettersAfterTheHeightAreLeftForTheWeightWhichRefusesThem) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   s.type("1.8kg\r");
   ASSERT_TRUE(s.live.waitFor(atWeightPrompt));
@@ -156,7 +139,7 @@ TEST(Cycle, LettersAfterTheHeightAreLeftForTheWeightWhichRefusesThem) {
 }
 
 TEST(Cycle, EmptyLinesAreSkippedWithoutABeep) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   std::this_thread::sleep_for(400ms);
   s.live.update();
@@ -171,7 +154,7 @@ TEST(Cycle, EmptyLinesAreSkippedWithoutABeep) {
 }
 
 TEST(Cycle, ALongLineIsCutAtTheConsoleLimitAndRefused) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   s.type(std::string(200, '2') + "\r");
   ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) { return typingCleared(v, 28, 32); }));
@@ -180,7 +163,7 @@ TEST(Cycle, ALongLineIsCutAtTheConsoleLimitAndRefused) {
 }
 
 TEST(Cycle, OnlyLowerCaseHAndOActAtTheChoice) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   s.type("1.8 70\r");
   ASSERT_TRUE(s.live.waitFor(atResult, 5s));
@@ -206,7 +189,7 @@ TEST(Cycle, OnlyLowerCaseHAndOActAtTheChoice) {
 // A terminal sends Alt+key as ESC and the key, in one go: the PC's Alt codes,
 // which type nothing and choose nothing.
 TEST(Cycle, AltKeysTypeNothingAndChooseNothing) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   // Alt+1 then Enter is an empty line, skipped: a typed 1 would be a height.
   s.type(
@@ -220,20 +203,13 @@ TEST(Cycle, AltKeysTypeNothingAndChooseNothing) {
       "5 70\r");
   ASSERT_TRUE(s.live.waitFor(atResult, 5s));
   EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(1.8f, 70, 3, 78, 32)));
-  s.type("\x1bo");
-  std::this_thread::sleep_for(100ms);
-  s.type("\x1bh");
-  std::this_thread::sleep_for(400ms);
-  s.live.update();
-  EXPECT_FALSE(s.program.wait(0ms)) << "Alt+o left";
-  EXPECT_TRUE(screenMatches(s.live.screen(), resultScreen(1.8f, 70, 3, 78, 32)))
-      << "Alt+h started a round";
+  s.expectTheChoiceIgnores({"\x1bo", "\x1bh"}, resultScreen(1.8f, 70, 3, 78, 32));
   s.type("o");
   EXPECT_EQ(s.exitStatus(), 0);
 }
 
 TEST(Cycle, CtrlDAtTheWeightPromptLeavesAsOnO) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   s.type("1.80\r");
   ASSERT_TRUE(s.live.waitFor(atWeightPrompt));

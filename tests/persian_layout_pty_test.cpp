@@ -3,12 +3,12 @@
 // separator and letters into the entries and makes the choice.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <thread>
 
 #include "flow/cycle_texts.hpp"
+#include "support/cycle_session.hpp"
 #include "support/expected_screen.hpp"
 #include "support/live_screen.hpp"
 #include "support/modes.hpp"
@@ -18,29 +18,6 @@
 namespace {
 
 using namespace testsupport;
-
-struct Session {
-  Sandbox dir;
-  PtyProcess program{{.cwd = dir.path()}};
-  LiveScreen live{program};
-
-  void toHeightPrompt(std::string_view introKey = "k") {
-    ASSERT_TRUE(program.waitFrames(1));
-    program.send(introKey);
-    ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
-  }
-  void type(std::string_view keys) { program.send(keys); }
-  // Lets the last cue's bell arrive: each cue that cannot be played rings the bell once.
-  int bellsSoFar() {
-    std::this_thread::sleep_for(400ms);
-    live.update();
-    return live.bells();
-  }
-  int exitStatus() {
-    auto status = program.wait();
-    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-  }
-};
 
 // The typing cells of the height box, from the left border's neighbour to the cell after
 // `typed`, show four blanks and then exactly the typed bytes, with the cursor after them.
@@ -60,7 +37,7 @@ class IntroKeys : public ::testing::TestWithParam<IntroKey> {};
 
 // The key that ends the intro is the whole key: none of it is typed into the height box.
 TEST_P(IntroKeys, EndTheIntroAndTypeNothing) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt(GetParam().bytes);
   s.type("1.80");
   ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) { return heightBoxShows(v, "1.80"); }))
@@ -126,11 +103,11 @@ class Twins : public ::testing::TestWithParam<Twin> {};
 
 TEST_P(Twins, EndOnTheLatinTwinsScreenWithItsBeeps) {
   const Twin& c = GetParam();
-  Session persian, latin;
+  CycleSession persian, latin;
   int beeps[2];
-  Session* sessions[2] = {&persian, &latin};
+  CycleSession* sessions[2] = {&persian, &latin};
   for (int i = 0; i < 2; ++i) {
-    Session& s = *sessions[i];
+    CycleSession& s = *sessions[i];
     const std::string& line = i == 0 ? c.persian : c.latin;
     const std::string& echo = i == 0 ? c.echo : c.latinEcho;
     SCOPED_TRACE(i == 0 ? "Persian" : "Latin");
@@ -176,19 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // At the choice, the red letters as a Persian layout types them: ا starts a round, خ leaves.
 TEST(PersianChoice, AlefContinuesKhahExitsAndNothingElseActs) {
-  Session s;
+  CycleSession s;
   s.toHeightPrompt();
   s.type("1.8 70\r");
   ASSERT_TRUE(s.live.waitFor(atResult, 8s));
   const ExpectedScreen result = resultScreen(1.8f, 70, 3, 78, 32);
   // آ, H, O, Alt+o and Alt+خ: nothing.
-  s.type("\xD8\xA2HO\x1bo");
-  std::this_thread::sleep_for(100ms);
-  s.type("\x1b\xD8\xAE");
-  std::this_thread::sleep_for(400ms);
-  s.live.update();
-  EXPECT_FALSE(s.program.wait(0ms)) << "a key that is not خ left";
-  EXPECT_TRUE(screenMatches(s.live.screen(), result)) << "a key that is not ا started a round";
+  s.expectTheChoiceIgnores({"\xD8\xA2HO\x1bo", "\x1b\xD8\xAE"}, result);
   std::size_t frames = s.program.frames();
   s.type("\xD8\xA7");
   ASSERT_TRUE(s.live.waitFor([](const VtermScreen& v) {

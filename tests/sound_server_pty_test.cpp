@@ -209,6 +209,41 @@ TEST(SoundServer, AHungServerRingsTheBellAndDoesNotHoldUpTheExit) {
   server.signal(SIGCONT);
 }
 
+// A server that hangs in the music's last tone: its stall shows only after the music's time,
+// and still rings the bell once. A stop that came after the music had played out cuts
+// nothing and proves nothing: the run is made again.
+TEST(SoundServer, AServerThatHangsAtTheCuesEndStillRingsOnce) {
+  PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Program p(&server);
+    ASSERT_TRUE(p.toHeightPrompt());
+    p.process.send("1.80\r");
+    ASSERT_TRUE(p.live.waitFor(atWeightPrompt));
+    ASSERT_TRUE(p.settle());
+    int before = p.live.bells();
+    MonitorRecording recording(server);
+    ASSERT_TRUE(recording.started());
+    p.process.send("70\r");
+    std::this_thread::sleep_for(640ms);
+    server.signal(SIGSTOP);
+    ASSERT_TRUE(p.live.waitFor(atResult));
+    std::this_thread::sleep_for(1s);
+    p.live.update();
+    server.signal(SIGCONT);
+    recording.stop();
+    double heard = 0;
+    for (const HeardTone& t : tonesIn(recording.samples())) {
+      heard += (t.end - t.start) * 1000.0 / MonitorRecording::kRate;
+    }
+    if (heard >= 698) continue;  // played out before the stop
+    EXPECT_EQ(p.live.bells() - before, 1) << heard << " ms of the music heard";
+    EXPECT_LT(p.exitTime("o"), 1s);
+    return;
+  }
+  FAIL() << "the server was never stopped before the music had played out";
+}
+
 // A server restarted at rest is used again from the next cue: heard, no bell.
 TEST(SoundServer, ARestartedServerIsHeardFromTheNextCue) {
   PulseServer server;

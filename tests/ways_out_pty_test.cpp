@@ -165,6 +165,25 @@ TEST(Terminal, CtrlZStopsWithTheTerminalRestoredAndFgRepaintsAndGoesOn) {
   EXPECT_TRUE(sameModes(before, program.modes()));
 }
 
+// Started with SIGTSTP ignored, as a parent that keeps its children from stopping wants:
+// Ctrl-Z stops nothing, and the program goes on.
+TEST(Terminal, CtrlZStopsNothingWhenTheParentIgnoresIt) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path(), .jobControl = true, .ignoreSigtstp = true});
+  LiveScreen live(program);
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("k");
+  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
+  program.send("\x1a");
+  EXPECT_FALSE(stoppedWithin(program, 1s));
+  program.send("1.80 70\r");
+  ASSERT_TRUE(live.waitFor(atResult, 8s));
+  program.send("o");
+  auto status = program.wait();
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
 TEST(Terminal, AStopDuringTheSlideLetsTheSlideGoOnWhereItWas) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path(), .jobControl = true});

@@ -88,6 +88,7 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Pro
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (o.ignoreSighup) ::signal(SIGHUP, SIG_IGN);
+    if (o.ignoreSigtstp) ::signal(SIGTSTP, SIG_IGN);
     pid_t program = ::getpid();
     if (o.jobControl) {
       program = ::fork();

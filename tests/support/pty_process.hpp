@@ -58,8 +58,9 @@ struct PtyOptions {
   // foreground, under a session leader that waits for it, so that Ctrl-Z stops it. As a
   // shell does, the leader takes the terminal back when the job stops; fg() gives it back.
   bool jobControl = false;
-  bool background = false;    // with jobControl: started in the background, as with `&`
-  bool ignoreSighup = false;  // as under nohup
+  bool background = false;     // with jobControl: started in the background, as with `&`
+  bool ignoreSighup = false;   // as under nohup
+  bool ignoreSigtstp = false;  // as a parent that keeps its children from being stopped
   // As a UTF-8 terminal does, the cursor report that answers the program's UTF-8 question;
   // false: the test answers (or not) itself.
   bool answersUtf8Probe = true;
