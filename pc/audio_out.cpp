@@ -391,9 +391,9 @@ class Writer {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(dev, &delay) == 0) held = delay;
     long long played = deviceWritten_ - std::max<long long>(0, held);
-    if (played > played_ || (played_ > 0 && played_ >= deviceWritten_)) {
-      // Taking samples, or holding none: a device that plays faster than time (ALSA's null
-      // device) has nothing left to stall on.
+    if (played > played_ || (played_ > 0 && played_ + kLeftOver >= deviceWritten_)) {
+      // Taking samples, or holding none (but the few frames some never report played): a
+      // device that plays faster than time (ALSA's null device) has nothing left to stall on.
       played_ = std::max(played_, played);
       progressAt_ = now;
       core_.progressAt.store(ticks(now));
