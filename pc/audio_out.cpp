@@ -16,9 +16,10 @@
 #include <optional>
 
 #include "pc/alsa_modules.hpp"
-#include "pc/crash_signals.hpp"
 #include "pc/process_setup.hpp"
+#include "pc/signals.hpp"
 #include "pc/stderr_aside.hpp"
+#include "pc/thread_signals.hpp"
 
 namespace pc {
 
@@ -417,6 +418,7 @@ void serve(Core& core) {
 }
 
 void* threadMain(void* arg) {
+  AltSignalStack altStack;  // the plugins' deep parsing overflows here, if anywhere
   auto core = *static_cast<std::shared_ptr<Core>*>(arg);
   delete static_cast<std::shared_ptr<Core>*>(arg);
   try {
@@ -429,24 +431,6 @@ void* threadMain(void* arg) {
   core->wake.notify_all();
   return nullptr;
 }
-
-// The audio thread takes none of the process's signals, those are the program's to handle; but
-// the crash signals, which only the thread that faulted can take.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    for (int fault : kCrashSignals) sigdelset(&all, fault);
-    pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 // Starts the audio thread, to be joined or let go later, with a stack size of our own.
 bool startThread(pthread_t& thread, const std::shared_ptr<Core>& core) {
