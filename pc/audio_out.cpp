@@ -295,8 +295,9 @@ class Writer {
     if (avail < 0) {
       // Having run dry after the cue is its end; inside it, an underrun is recovered a few
       // times; anything else (a server gone, a device lost) ends the cue.
-      if (avail == -EPIPE && writtenOut && now >= playedOutBy() - kStallLimit) {
-        finish(true);
+      if (avail == -EPIPE && writtenOut) {
+        // Dry before the cue can have played out (a plugin that lost its server): cut short.
+        finish(now >= playedOutBy() - kStallLimit);
         return false;
       }
       if (avail == -EPIPE && recover()) return true;
