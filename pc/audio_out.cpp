@@ -17,9 +17,10 @@
 #include <string>
 
 #include "pc/alsa_modules.hpp"
-#include "pc/crash_signals.hpp"
 #include "pc/process_setup.hpp"
+#include "pc/signals.hpp"
 #include "pc/stderr_aside.hpp"
+#include "pc/thread_signals.hpp"
 
 namespace pc {
 
@@ -378,8 +379,9 @@ class Writer {
     if (avail < 0) {
       // Having run dry after the cue is its end; inside it, an underrun is recovered a few
       // times; anything else (a server gone, a device lost) ends the cue.
-      if (avail == -EPIPE && writtenOut && now >= playedOutBy() - kStallLimit) {
-        finish(true);
+      if (avail == -EPIPE && writtenOut) {
+        // Dry before the cue can have played out (a plugin that lost its server): cut short.
+        finish(now >= playedOutBy() - kStallLimit);
         return false;
       }
       if (avail == -EPIPE && recover()) return true;
@@ -503,6 +505,7 @@ void serve(Core& core) {
 }
 
 void* threadMain(void* arg) {
+  AltSignalStack altStack;  // the plugins' deep parsing overflows here, if anywhere
   auto core = *static_cast<std::shared_ptr<Core>*>(arg);
   delete static_cast<std::shared_ptr<Core>*>(arg);
   try {
@@ -515,24 +518,6 @@ void* threadMain(void* arg) {
   core->wake.notify_all();
   return nullptr;
 }
-
-// The audio thread takes none of the process's signals, those are the program's to handle; but
-// the crash signals, which only the thread that faulted can take.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    for (int fault : kCrashSignals) sigdelset(&all, fault);
-    pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 // Starts the audio thread, to be joined or let go later, with a stack size of our own.
 bool startThread(pthread_t& thread, const std::shared_ptr<Core>& core) {

@@ -9,7 +9,9 @@
 #include <mutex>
 
 #include "pc/process_setup.hpp"
+#include "pc/signals.hpp"
 #include "pc/stderr_aside.hpp"
+#include "pc/thread_signals.hpp"
 
 namespace pc {
 
@@ -33,6 +35,7 @@ void release(Reading* reading) {
 }
 
 void* readEntry(void* arg) {
+  AltSignalStack altStack;  // a crash in the library still restores the terminal
   auto* reading = static_cast<Reading*>(arg);
   std::optional<TerminfoFacts> entry = readTerminfo(reading->term);
   {
@@ -54,6 +57,8 @@ std::optional<TerminfoFacts> readOnThread(const std::string& term,
   bool started = ::pthread_attr_init(&attr) == 0;
   if (started) {
     ::pthread_attr_setstacksize(&attr, kThreadStack);
+    // Left stuck, it must not take a signal meant for the program.
+    SignalsBlocked blocked;
     started = ::pthread_create(&reader, &attr, readEntry, reading) == 0;
     ::pthread_attr_destroy(&attr);
   }
