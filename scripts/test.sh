@@ -14,6 +14,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 TMPDIR=$(pwd)/build/test-tmp
 export TMPDIR
 mkdir -p "$TMPDIR"
+# PipeWire's own ALSA plugin, where the benchmarks have unpacked it: the PipeWire tests' second
+# path (the tests of PipeWire run where it is installed; the set-up does not install it).
+if [ -z "${VARMOTIS_PIPEWIRE_ALSA:-}" ] && [ -d build-bench/pipewire-alsa ]; then
+  VARMOTIS_PIPEWIRE_ALSA=$(pwd)/build-bench/pipewire-alsa
+  export VARMOTIS_PIPEWIRE_ALSA
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 : >"$work/results"

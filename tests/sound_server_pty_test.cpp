@@ -265,42 +265,44 @@ TEST(SoundServer, ARestartedServerIsHeardFromTheNextCue) {
 // On PipeWire, by either path, the device stays ready between cues (its stream stopped, or
 // a connection), and one the server has dropped is not used: restarted at rest, the next cue
 // is heard; killed at rest, the next cue rings once and nothing is spent after it.
-TEST(SoundServer, OnPipeWireARestartedServerIsHeardAndOneKilledRings) {
-  std::string skipped;
-  for (auto path : {PipeWireServer::Path::kAlsa, PipeWireServer::Path::kPulse}) {
-    SCOPED_TRACE(path == PipeWireServer::Path::kAlsa ? "pipewire-alsa" : "pulse plugin");
-    PipeWireServer server(path);
-    if (!server.failure().empty()) {
-      skipped += server.failure() + "; ";
-      continue;
-    }
-    Program p(&server);
-    ASSERT_TRUE(p.toHeightPrompt());
-    ASSERT_TRUE(p.refuse());
-    EXPECT_EQ(p.live.bells(), 0) << "the server plays the beeps";
+class OnPipeWire : public ::testing::TestWithParam<PipeWireServer::Path> {};
 
-    ASSERT_TRUE(server.restart()) << server.failure();
-    {
-      MonitorRecording recording(server, 2048);
-      ASSERT_TRUE(recording.started());
-      ASSERT_TRUE(p.refuse());
-      recording.stop();
-      EXPECT_EQ(p.live.bells(), 0) << "the server that came back plays the beep";
-      std::vector<HeardTone> tones = tonesIn(recording.samples());
-      ASSERT_FALSE(tones.empty()) << "the refusal's beep is not heard";
-      EXPECT_NEAR(tones.front().hz, 455.06, 5.0);
-    }
+TEST_P(OnPipeWire, ARestartedServerIsHeardAndOneKilledRings) {
+  PipeWireServer server(GetParam());
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  Program p(&server);
+  ASSERT_TRUE(p.toHeightPrompt());
+  ASSERT_TRUE(p.refuse());
+  EXPECT_EQ(p.live.bells(), 0) << "the server plays the beeps";
 
-    server.kill();
+  ASSERT_TRUE(server.restart()) << server.failure();
+  {
+    MonitorRecording recording(server, 2048);
+    ASSERT_TRUE(recording.started());
     ASSERT_TRUE(p.refuse());
-    EXPECT_EQ(p.live.bells(), 1);
-    auto cpu = cpuOf(p.process.pid());
-    std::this_thread::sleep_for(1s);
-    EXPECT_LT(cpuOf(p.process.pid()) - cpu, 20ms) << "retries between cues";
-    EXPECT_LT(p.exitTime(), 1s);
+    recording.stop();
+    EXPECT_EQ(p.live.bells(), 0) << "the server that came back plays the beep";
+    std::vector<HeardTone> tones = tonesIn(recording.samples());
+    ASSERT_FALSE(tones.empty()) << "the refusal's beep is not heard";
+    EXPECT_NEAR(tones.front().hz, 455.06, 5.0);
   }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
+
+  server.kill();
+  ASSERT_TRUE(p.refuse());
+  EXPECT_EQ(p.live.bells(), 1);
+  auto cpu = cpuOf(p.process.pid());
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(cpuOf(p.process.pid()) - cpu, 20ms) << "retries between cues";
+  EXPECT_LT(p.exitTime(), 1s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, OnPipeWire,
+                         ::testing::Values(PipeWireServer::Path::kAlsa,
+                                           PipeWireServer::Path::kPulse),
+                         [](const ::testing::TestParamInfo<PipeWireServer::Path>& info) {
+                           return info.param == PipeWireServer::Path::kAlsa ? "pipewire_alsa"
+                                                                            : "pulse_plugin";
+                         });
 
 // Stopped (Ctrl-Z) in the middle of the music and continued (fg): the tones not yet played
 // come afterwards, each whole, and the music adds up to its 700 ms.
