@@ -35,7 +35,7 @@ TEST_P(SharedTerminal, IsDrawnOnReadAndRestored) {
   Sandbox dir;
   PtyProcess program({.cwd = dir.path(), .controllingTty = false});
   const termios before = program.modesAtStart();
-  const int flagsBefore = program.sharedFileFlags();
+  const int flagsBefore = program.sharedFileFlagsAtStart();
   LiveScreen live(program);
 
   ASSERT_TRUE(program.waitFrames(1));

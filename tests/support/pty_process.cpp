@@ -74,6 +74,7 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Pro
   int pidPipe[2];
   if (::pipe2(pidPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   ::tcgetattr(slave_, &modesAtStart_);
+  fileFlagsAtStart_ = ::fcntl(slave_, F_GETFL);
   child_ = ::fork();
   if (child_ == 0) {
     ::setsid();

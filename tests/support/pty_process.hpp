@@ -114,6 +114,8 @@ class PtyProcess {
   // The file status flags (O_NONBLOCK, ...) of the pty's open file, which the program's
   // standard descriptors share when they are the pty.
   int sharedFileFlags() const;
+  // Those flags before the program started, read before the fork as the modes are.
+  int sharedFileFlagsAtStart() const { return fileFlagsAtStart_; }
   pid_t pid() const { return pid_; }
   char state() const;  // the program's state letter from /proc: 'T' while stopped
   // The program's peak resident memory so far (VmHWM) in KiB; 0 once it has ended.
@@ -135,6 +137,7 @@ class PtyProcess {
   bool jobControl_ = false;
   int master_ = -1;
   termios modesAtStart_{};
+  int fileFlagsAtStart_ = -1;
   int slave_ = -1;
   int stdoutFd_ = -1;
   int stderrFd_ = -1;
