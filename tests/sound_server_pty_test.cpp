@@ -330,12 +330,14 @@ TEST(SoundServer, AfterCtrlZAndFgTheMusicGoesOnWithItsTonesWhole) {
   // The pieces heard, joined where a tone was cut by the stop.
   struct Tone {
     double hz, ms;
+    int pieces = 1;
   };
   std::vector<Tone> heard;
   for (const HeardTone& t : tonesIn(recording.samples())) {
     double ms = (t.end - t.start) * 1000 / MonitorRecording::kRate;
     if (!heard.empty() && std::abs(heard.back().hz - t.hz) < 5) {
       heard.back().ms += ms;
+      ++heard.back().pieces;
     } else {
       heard.push_back({t.hz, ms});
     }
@@ -345,7 +347,9 @@ TEST(SoundServer, AfterCtrlZAndFgTheMusicGoesOnWithItsTonesWhole) {
   for (std::size_t k = 0; k < heard.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_NEAR(heard[k].hz, music[k].hz, 2.0);
-    EXPECT_NEAR(heard[k].ms, music[k].ms, 2.0);
+    // The tone the stop cut goes on from where the device said it had got to, which a
+    // server's plugin estimates between its timing updates: a few ms either way.
+    EXPECT_NEAR(heard[k].ms, music[k].ms, heard[k].pieces > 1 ? 5.0 : 2.0);
   }
   EXPECT_LT(p.exitTime("o"), 1s);
 }
