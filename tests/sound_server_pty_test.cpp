@@ -197,6 +197,9 @@ TEST(SoundServer, AHungServerRingsTheBellAndDoesNotHoldUpTheExit) {
   if (!server.failure().empty()) GTEST_SKIP() << server.failure();
   Program p(&server);
   ASSERT_TRUE(p.toHeightPrompt());
+  // At rest: the banner's beep has played out and its stream is gone from the sink.
+  ASSERT_TRUE(eventually([&] { return server.sinkState() != "RUNNING"; }, 5s))
+      << server.sinkState();
   server.signal(SIGSTOP);
   ASSERT_TRUE(p.refuse());
   EXPECT_EQ(p.live.bells(), 1);
