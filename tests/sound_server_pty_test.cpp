@@ -350,9 +350,14 @@ TEST(SoundServer, AfterCtrlZAndFgTheMusicGoesOnWithItsTonesWhole) {
   for (std::size_t k = 0; k < heard.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_NEAR(heard[k].hz, music[k].hz, 2.0);
-    // The tone the stop cut goes on from where the device said it had got to, which a
-    // server's plugin estimates between its timing updates: a few ms either way.
-    EXPECT_NEAR(heard[k].ms, music[k].ms, heard[k].pieces > 1 ? 5.0 : 2.0);
+    if (heard[k].pieces == 1) {
+      EXPECT_NEAR(heard[k].ms, music[k].ms, 2.0);
+    } else {
+      // The tone the stop cut goes on from where the device said it had got to: nothing of
+      // it is lost, but what a busy server played on while the stop reached it comes again.
+      EXPECT_GE(heard[k].ms, music[k].ms - 2.0);
+      EXPECT_LE(heard[k].ms, music[k].ms + 15.0);
+    }
   }
   EXPECT_LT(p.exitTime("o"), 1s);
 }
