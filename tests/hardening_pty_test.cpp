@@ -537,13 +537,6 @@ std::string framesOf(std::string_view output) {
   return frames;
 }
 
-bool blankInDefaultColours(const VtermScreen& s) {
-  for (int row = 1; row <= s.rows(); ++row)
-    for (int col = 1; col <= s.cols(); ++col)
-      if (s.glyph(col, row) != U' ' || s.bgIndex(col, row) != -2) return false;
-  return true;
-}
-
 // The system's compiled entry for xterm-256color.
 std::optional<fs::path> systemEntry() {
   for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {

@@ -37,13 +37,6 @@ std::string withoutAlternateScreen(std::string out) {
   return out;
 }
 
-bool blankInDefaultColours(const VtermScreen& s) {
-  for (int row = 1; row <= s.rows(); ++row)
-    for (int col = 1; col <= s.cols(); ++col)
-      if (s.glyph(col, row) != U' ' || s.bgIndex(col, row) != -2) return false;
-  return true;
-}
-
 TEST_P(WaysOut, RestoreTheTerminal) {
   const WayOut& w = GetParam();
   Sandbox dir;

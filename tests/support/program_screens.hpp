@@ -52,4 +52,13 @@ inline ExpectedScreen resultScreen(float l, float w, int x1, int x2, int labels)
   return s;
 }
 
+// Every cell blank in the terminal's default colours: the normal screen as a program that
+// restored everything leaves it.
+inline bool blankInDefaultColours(const VtermScreen& s) {
+  for (int row = 1; row <= s.rows(); ++row)
+    for (int col = 1; col <= s.cols(); ++col)
+      if (s.glyph(col, row) != U' ' || s.bgIndex(col, row) != -2) return false;
+  return true;
+}
+
 }  // namespace testsupport
