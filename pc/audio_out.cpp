@@ -306,17 +306,24 @@ class Writer {
   // card, or PipeWire's plugin, is set up once to be sure it plays; another sound server's
   // plugin only connects, its stream is made at the cue.
   void warmUp() {
-    pcm_ = std::make_unique<Pcm>(core_);
-    if (!*pcm_) {
-      pcm_.reset();
-      return;
-    }
-    if ((!pcm_->server() || pcm_->keepsStream()) && !pcm_->begin()) {
-      core_.tell([](SpeakerObserver& o) { o.deviceFailed(); });
-      pcm_.reset();
-      return;
-    }
+    pcm_ = openDevice();
+    if (!pcm_ || ((!pcm_->server() || pcm_->keepsStream()) && !ready(pcm_))) return;
     rest();
+  }
+
+  // The device opened afresh; none when it cannot be opened.
+  std::unique_ptr<Pcm> openDevice() {
+    auto pcm = std::make_unique<Pcm>(core_);
+    if (!*pcm) pcm.reset();
+    return pcm;
+  }
+
+  // Makes `pcm` ready to play; one that cannot play is closed and told as failed.
+  bool ready(std::unique_ptr<Pcm>& pcm) {
+    if (pcm->begin()) return true;
+    core_.tell([](SpeakerObserver& o) { o.deviceFailed(); });
+    pcm.reset();
+    return false;
   }
 
   // After a cue has played: the device stays open for the next one where that costs nothing
@@ -330,8 +337,7 @@ class Writer {
     bool server = pcm_->server();
     pcm_.reset();
     if (!server) return;
-    spare_ = std::make_unique<Pcm>(core_);
-    if (!*spare_) spare_.reset();
+    spare_ = openDevice();
   }
 
   // Ends the cue, played or failed; the stream closes, or rests after a played cue.
@@ -352,16 +358,12 @@ class Writer {
       pcm_ = std::move(spare_);
       if (!pcm_ || !pcm_->begin()) {
         // None ready, or its server has gone meanwhile: a new one, once.
-        pcm_.reset();
-        pcm_ = std::make_unique<Pcm>(core_);
-        if (*pcm_ && !pcm_->begin()) {
-          core_.tell([](SpeakerObserver& o) { o.deviceFailed(); });
-          pcm_.reset();
-        }
+        pcm_ = openDevice();
+        if (pcm_) ready(pcm_);
       }
       // No device, or one too slow to open the cue (not to reopen it after a stop): the
       // bell has stood in.
-      if (!pcm_ || !*pcm_ || (!reopening_ && Clock::now() - startedAt_ >= kStartLimit)) {
+      if (!pcm_ || (!reopening_ && Clock::now() - startedAt_ >= kStartLimit)) {
         finish();
         return false;
       }
