@@ -16,10 +16,11 @@
 #include <mutex>
 #include <string>
 
-#include "pc/alsa_modules.hpp"
+#include "pc/alsa_pcm.hpp"
 #include "pc/process_setup.hpp"
 #include "pc/signals.hpp"
-#include "pc/stderr_aside.hpp"
+#include "pc/pulse_stream.hpp"
+#include "pc/pulse_target.hpp"
 #include "pc/thread_signals.hpp"
 
 namespace pc {
@@ -110,117 +111,6 @@ class QuietAlsa {
   QuietAlsa& operator=(const QuietAlsa&) = delete;
 };
 
-// The device, opened non-blocking, played mono 16-bit at kSampleRate. A sound server's ALSA
-// plugin connects to its server when opened and makes its stream when set up.
-class Pcm {
- public:
-  explicit Pcm(Core& core) {
-    auto started = Clock::now();
-    {
-      StderrAside aside;  // some plugins still talk while they open
-      if (snd_pcm_open(&pcm_, core.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        pcm_ = nullptr;
-      }
-    }
-    if (pcm_ != nullptr) {
-      // Reopening for each cue then loads nothing again (and leak checks can name them).
-      keepAlsaModulesLoaded();
-      server_ = snd_pcm_type(pcm_) == SND_PCM_TYPE_IOPLUG;
-      keepsStream_ = server_ && pluginName().starts_with("ALSA <-> PipeWire");
-    }
-    auto took = Clock::now() - started;
-    core.tell([&](SpeakerObserver& o) {
-      if (pcm_ != nullptr) {
-        o.deviceOpened(took);
-      } else {
-        o.deviceFailed();
-      }
-    });
-  }
-  // Closing plays nothing more and waits for nothing: a hung server cannot hold it up.
-  ~Pcm() {
-    if (pcm_ != nullptr) snd_pcm_close(pcm_);
-  }
-  Pcm(const Pcm&) = delete;
-  Pcm& operator=(const Pcm&) = delete;
-
-  explicit operator bool() const { return pcm_ != nullptr; }
-  snd_pcm_t* get() const { return pcm_; }
-  snd_pcm_sframes_t bufferFrames() const { return static_cast<snd_pcm_sframes_t>(buffer_); }
-
-  // Makes the stream ready to play from its first sample: set up the first time, prepared
-  // again after a stop. False when the device cannot play (a server gone meanwhile).
-  bool begin() {
-    bool ready = configured_ ? snd_pcm_prepare(pcm_) >= 0 : setUp();
-    configured_ = true;
-    return ready && snd_pcm_avail_update(pcm_) >= 0;
-  }
-  // After a cue: true when the device may stay open until the next one, costing nothing at
-  // rest. A sound server's plugin, opened, is a connection that carries nothing while it has
-  // no stream; PipeWire's keeps its stream, stopped: an inactive node, left out of the
-  // graph's cycles until it starts again. Other plugins' stopped streams still ask their
-  // server for timing, and a card stays free for others.
-  bool rest() {
-    if (!configured_) return server_;
-    if (!keepsStream_) return false;
-    snd_pcm_start(pcm_);  // a stream never started is not stopped by a drop
-    return snd_pcm_drop(pcm_) >= 0;
-  }
-  // A sound server's plugin: opening it is connecting to the server.
-  bool server() const { return server_; }
-  // PipeWire's plugin, whose stopped stream is left out of the graph's cycles.
-  bool keepsStream() const { return keepsStream_; }
-
- private:
-  std::string pluginName() const {
-    snd_output_t* out = nullptr;
-    if (snd_output_buffer_open(&out) < 0) return "";
-    snd_pcm_dump(pcm_, out);  // an I/O plugin's dump starts with its name
-    char* text = nullptr;
-    std::size_t size = snd_output_buffer_string(out, &text);
-    std::string name(text, size);
-    snd_output_close(out);
-    return name.substr(0, name.find('\n'));
-  }
-
-  bool setUp() {
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_hw_params_alloca(&hw);
-    snd_pcm_uframes_t period = kPeriodFrames;
-    snd_pcm_uframes_t buffer = kBufferFrames;
-    if (snd_pcm_hw_params_any(pcm_, hw) < 0 ||
-        snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-        snd_pcm_hw_params_set_format(pcm_, hw, SND_PCM_FORMAT_S16) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm_, hw, 1) < 0 ||
-        snd_pcm_hw_params_set_rate_resample(pcm_, hw, 1) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm_, hw, kSampleRate, 0) < 0 ||
-        snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, nullptr) < 0 ||
-        snd_pcm_hw_params_set_buffer_size_near(pcm_, hw, &buffer) < 0 ||
-        snd_pcm_hw_params(pcm_, hw) < 0) {
-      return false;
-    }
-    snd_pcm_hw_params_get_buffer_size(hw, &buffer_);
-    snd_pcm_uframes_t periodGot = 0;
-    snd_pcm_hw_params_get_period_size(hw, &periodGot, nullptr);
-    snd_pcm_sw_params_t* sw;
-    snd_pcm_sw_params_alloca(&sw);
-    // Playback starts with the first samples written: the stream opens for a cue that is due.
-    // Setting the hardware parameters has prepared the stream already; preparing it again
-    // would make a sound server's plugin build its stream twice.
-    return periodGot > 0 && buffer_ >= periodGot && snd_pcm_sw_params_current(pcm_, sw) >= 0 &&
-           snd_pcm_sw_params_set_start_threshold(pcm_, sw, 1) >= 0 &&
-           snd_pcm_sw_params_set_avail_min(pcm_, sw, periodGot) >= 0 &&
-           snd_pcm_sw_params(pcm_, sw) >= 0 &&
-           (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED || snd_pcm_prepare(pcm_) >= 0);
-  }
-
-  snd_pcm_t* pcm_ = nullptr;
-  snd_pcm_uframes_t buffer_ = 0;
-  bool server_ = false;
-  bool keepsStream_ = false;
-  bool configured_ = false;
-};
-
 // The audio thread's work: takes the program's messages, opens the device for a cue, writes
 // the cue ahead as far as it is known, and closes the device once the cue has played.
 class Writer {
@@ -273,7 +163,7 @@ class Writer {
       }
       // A cue that comes while the one before still plays follows it on the same stream, at
       // its own time when that is still to come.
-      if (active_ && pcm_ && *pcm_) {
+      if (active_ && pcm_) {
         double at = std::ceil(std::max(0.0, track_.sampleAt(m.event.at)));
         track_.begin(m.event, std::max(track_.written(), static_cast<std::size_t>(at)));
       } else {
@@ -311,15 +201,32 @@ class Writer {
     rest();
   }
 
-  // The device opened afresh; none when it cannot be opened.
-  std::unique_ptr<Pcm> openDevice() {
-    auto pcm = std::make_unique<Pcm>(core_);
-    if (!*pcm) pcm.reset();
-    return pcm;
+  // The device opened afresh; none when it cannot be opened. A device that is the pulse
+  // plugin is played through its server directly: the plugin's stream cannot wait between
+  // cues without asking the server for its timing all the while.
+  std::unique_ptr<SoundDevice> openDevice() {
+    Clock::time_point started = Clock::now();
+    std::unique_ptr<SoundDevice> device;
+    if (std::optional<PulseTarget> pulse = pulseTargetOf(core_.device)) {
+      auto stream = std::make_unique<PulseStream>(*pulse);
+      if (*stream) device = std::move(stream);
+    } else {
+      auto pcm = std::make_unique<AlsaPcm>(core_.device);
+      if (*pcm) device = std::move(pcm);
+    }
+    auto took = Clock::now() - started;
+    core_.tell([&](SpeakerObserver& o) {
+      if (device) {
+        o.deviceOpened(took);
+      } else {
+        o.deviceFailed();
+      }
+    });
+    return device;
   }
 
   // Makes `pcm` ready to play; one that cannot play is closed and told as failed.
-  bool ready(std::unique_ptr<Pcm>& pcm) {
+  bool ready(std::unique_ptr<SoundDevice>& pcm) {
     if (pcm->begin()) return true;
     core_.tell([](SpeakerObserver& o) { o.deviceFailed(); });
     pcm.reset();
@@ -374,10 +281,10 @@ class Writer {
       progressAt_ = Clock::now();
       core_.progressAt.store(ticks(progressAt_));
     }
-    snd_pcm_t* dev = pcm_->get();
+    SoundDevice& dev = *pcm_;
     Clock::time_point now = Clock::now();
     bool writtenOut = ended_ && !track_.on() && track_.written() >= track_.known() + kTail;
-    snd_pcm_sframes_t avail = snd_pcm_avail_update(dev);
+    long avail = dev.room();
     if (avail < 0) {
       // Having run dry after the cue is its end; inside it, an underrun is recovered a few
       // times; anything else (a server gone, a device lost) ends the cue.
@@ -391,9 +298,9 @@ class Writer {
       return false;
     }
     // What the device still holds: its delay where it tells one, else what it has not taken.
-    snd_pcm_sframes_t held = pcm_->bufferFrames() - avail;
-    snd_pcm_sframes_t delay = 0;
-    if (snd_pcm_delay(dev, &delay) == 0) held = delay;
+    long held = dev.bufferFrames() - avail;
+    long delay = 0;
+    if (dev.unplayed(delay)) held = delay;
     long long played = deviceWritten_ - std::max<long long>(0, held);
     if (played > played_ || (played_ > 0 && played_ + kLeftOver >= deviceWritten_)) {
       // Taking samples, or holding none (but the few frames some never report played): a
@@ -428,7 +335,7 @@ class Writer {
       for (std::size_t i = 0; i < frames; ++i) {
         samples[i] = static_cast<std::int16_t>(std::lround(tone[i] * 32767.0f));
       }
-      snd_pcm_sframes_t done = snd_pcm_writei(dev, samples.data(), frames);
+      long done = dev.write(std::span<const std::int16_t>(samples.data(), frames));
       if (done < 0 && done != -EAGAIN) {
         track_.rewind(position);
         if (done == -EPIPE && recover()) return true;
@@ -458,7 +365,7 @@ class Writer {
 
   // After an underrun inside the cue: everything written was played. A few per cue only.
   bool recover() {
-    if (recoveries_++ >= kRecoveries || snd_pcm_prepare(pcm_->get()) != 0) return false;
+    if (recoveries_++ >= kRecoveries || !pcm_->recover()) return false;
     openedAt_ = track_.written();
     deviceWritten_ = played_ = 0;
     return true;
@@ -468,8 +375,8 @@ class Writer {
   // sample the device had not played.
   void pauseHere() {
     if (!active_ || !pcm_) return;
-    snd_pcm_sframes_t unplayed = 0;
-    if (snd_pcm_delay(pcm_->get(), &unplayed) < 0 || unplayed < 0) unplayed = 0;
+    long unplayed = 0;
+    if (!pcm_->unplayed(unplayed) || unplayed < 0) unplayed = 0;
     std::size_t played = openedAt_ + static_cast<std::size_t>(std::max<long long>(
                                          0, deviceWritten_ - static_cast<long long>(unplayed)));
     pcm_.reset();
@@ -478,8 +385,8 @@ class Writer {
   }
 
   Core& core_;
-  std::unique_ptr<Pcm> pcm_;    // the cue's stream
-  std::unique_ptr<Pcm> spare_;  // ready for the next cue
+  std::unique_ptr<SoundDevice> pcm_;    // the cue's stream
+  std::unique_ptr<SoundDevice> spare_;  // ready for the next cue
   ToneTrack track_{kSampleRate};
   int cue_ = 0;
   bool active_ = false;

@@ -8,8 +8,9 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # g++, cmake, make, pkg-config: the build. libasound2-dev: the speaker's sound
-# output (ALSA). libncurses-dev: the terminal's capabilities (terminfo).
-packages="g++ cmake make pkg-config libasound2-dev libncurses-dev"
+# output (ALSA). libpulse-dev: the speaker's stream where ALSA plays to PulseAudio or
+# PipeWire's pulse server. libncurses-dev: the terminal's capabilities (terminfo).
+packages="g++ cmake make pkg-config libasound2-dev libpulse-dev libncurses-dev"
 tests=OFF
 if [ "${1:-}" = "--tests" ]; then
   # libgtest-dev: unit tests; libvterm-dev: the terminal emulator that reads the

@@ -152,10 +152,10 @@ class ServerEnv {
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
-// Through a sound server's plugin the device connects again as soon as a cue has played, and
-// the next cue makes only its stream on that connection; one the server has dropped meanwhile
-// is replaced at the cue, which is still played.
-TEST(AudioOut, ASoundServerStaysConnectedBetweenCues) {
+// Where ALSA's device is the pulse plugin, the speaker's stream is made on the server once and
+// waits between cues corked and empty, asking nothing: the sink suspends under it. A server
+// restarted meanwhile is found out at the next cue, which connects again and is still played.
+TEST(AudioOut, APulseServersStreamWaitsCorkedBetweenCues) {
   testsupport::PulseServer server;
   if (!server.failure().empty()) GTEST_SKIP() << server.failure();
   ServerEnv env(server);
@@ -168,20 +168,24 @@ TEST(AudioOut, ASoundServerStaysConnectedBetweenCues) {
     return eventually([&] { return out.cue(cue, at, Clock::now()) == AudioOut::Cue::kPlayed; });
   };
   ASSERT_TRUE(played(1));
-  EXPECT_TRUE(eventually([&] { return log.opens().size() == 2; })) << "not connected at rest";
   ASSERT_TRUE(played(2));
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(log.opens().size(), 3u) << "the cue opened the device itself";
+  EXPECT_TRUE(eventually([&] { return server.sinkState() == "SUSPENDED"; }))
+      << "the stream kept the sink busy at rest";
+  std::optional<std::string> inputs = server.tool({"pactl", "list", "sink-inputs"});
+  ASSERT_TRUE(inputs);
+  EXPECT_NE(inputs->find("Corked: yes"), std::string::npos) << *inputs;
+  EXPECT_EQ(log.opens().size(), 1u) << "a cue opened the device again";
 
   ASSERT_TRUE(server.restart());
-  ASSERT_TRUE(played(3)) << "the dropped connection was used";
-  EXPECT_TRUE(eventually([&] { return log.opens().size() == 5; }));
+  ASSERT_TRUE(played(3)) << "the lost stream was used";
+  EXPECT_EQ(log.opens().size(), 2u);
   EXPECT_EQ(log.failures(), 0);
 }
 
-// The sound server's client library starts a thread with the default attributes: with the
-// default stack as small as it may be (as under `ulimit -s 16`), it still has room, and the
-// device works.
+// The pulse plugin's client library starts a thread with the default attributes (as
+// PipeWire's plugin does): with the default stack as small as it may be (as under `ulimit -s
+// 16`), it still has room, and the device works. ("plugged" plays through the plugin: it is
+// not the plugin itself, so the speaker does not go to the server directly.)
 TEST(AudioOut, ASmallDefaultThreadStackIsNoCrash) {
   testsupport::PulseServer server;
   if (!server.failure().empty()) GTEST_SKIP() << server.failure();
@@ -194,7 +198,7 @@ TEST(AudioOut, ASmallDefaultThreadStackIsNoCrash) {
   ASSERT_EQ(pthread_setattr_default_np(&small), 0);
   {
     testsupport::SpeakerLog log;
-    AudioOut out("pulse", &log);
+    AudioOut out("plugged", &log);
     ASSERT_TRUE(eventually([&] { return log.opens().size() == 1; }));
     Clock::time_point at = Clock::now();
     beep(out, 1, at);

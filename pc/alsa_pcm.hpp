@@ -1,0 +1,49 @@
+#pragma once
+// ALSA's PCM as the speaker's device: a card, or a sound server through its ALSA plugin.
+// Opened non-blocking for playback, mono 16-bit at kSampleRate, periods of kPeriodFrames.
+
+#include <alsa/asoundlib.h>
+
+#include <string>
+
+#include "pc/sound_device.hpp"
+
+namespace pc {
+
+class AlsaPcm final : public SoundDevice {
+ public:
+  // Opens `device`; a sound server's plugin connects to its server here.
+  explicit AlsaPcm(const std::string& device);
+  // Closing plays nothing more and waits for nothing: a hung server cannot hold it up.
+  ~AlsaPcm() override;
+  AlsaPcm(const AlsaPcm&) = delete;
+  AlsaPcm& operator=(const AlsaPcm&) = delete;
+
+  explicit operator bool() const { return pcm_ != nullptr; }
+
+  bool begin() override;
+  long room() override;
+  bool unplayed(long& frames) override;
+  long write(std::span<const std::int16_t> samples) override;
+  bool recover() override;
+  // A sound server's plugin, opened, is a connection that carries nothing while it has no
+  // stream; PipeWire's keeps its stream, stopped: an inactive node, left out of the graph's
+  // cycles until it starts again. Other plugins' stopped streams still ask their server for
+  // timing, and a card stays free for others: those are closed.
+  bool rest() override;
+  long bufferFrames() const override { return static_cast<long>(buffer_); }
+  bool server() const override { return server_; }
+  bool keepsStream() const override { return keepsStream_; }
+
+ private:
+  std::string pluginName() const;
+  bool setUp();
+
+  snd_pcm_t* pcm_ = nullptr;
+  snd_pcm_uframes_t buffer_ = 0;
+  bool server_ = false;
+  bool keepsStream_ = false;
+  bool configured_ = false;
+};
+
+}  // namespace pc

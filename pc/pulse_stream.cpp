@@ -1,0 +1,175 @@
+#include "pc/pulse_stream.hpp"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "pc/audio_out.hpp"
+#include "pc/clock.hpp"
+#include "pc/stderr_aside.hpp"
+
+namespace pc {
+
+namespace {
+
+constexpr std::uint32_t bytes(unsigned frames) { return frames * sizeof(std::int16_t); }
+
+void release(pa_operation* op) {
+  if (op != nullptr) pa_operation_unref(op);
+}
+
+}  // namespace
+
+PulseStream::PulseStream(const PulseTarget& target) : sink_(target.sink) {
+  StderrAside aside;  // the library warns there of what it finds amiss in the process
+  loop_ = pa_mainloop_new();
+  if (loop_ == nullptr) return;
+  context_ = pa_context_new(pa_mainloop_get_api(loop_), "VARMOTIS");
+  if (context_ == nullptr) return;
+  const char* server = target.server.empty() ? nullptr : target.server.c_str();
+  // A sound server is the user's to start: none is spawned for us.
+  if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+  await([&] {
+    pa_context_state_t state = pa_context_get_state(context_);
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+  });
+}
+
+PulseStream::~PulseStream() {
+  if (timing_ != nullptr) {
+    pa_operation_cancel(timing_);
+    pa_operation_unref(timing_);
+  }
+  if (stream_ != nullptr) {
+    if (streamReady()) pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+  }
+  if (context_ != nullptr) {
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+  }
+  if (loop_ != nullptr) pa_mainloop_free(loop_);
+}
+
+bool PulseStream::connected() const {
+  return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+bool PulseStream::streamReady() const {
+  return stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+bool PulseStream::pump() {
+  for (int i = 0; i < 64; ++i) {
+    int dispatched = pa_mainloop_iterate(loop_, 0, nullptr);
+    if (dispatched < 0) return false;
+    if (dispatched == 0) break;
+  }
+  return connected() && (stream_ == nullptr || streamReady());
+}
+
+bool PulseStream::await(const std::function<bool()>& done) {
+  Clock::time_point deadline = Clock::now() + kServerWait;
+  while (!done()) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    if (pa_mainloop_prepare(loop_, static_cast<int>(left.count())) < 0 ||
+        pa_mainloop_poll(loop_) < 0 || pa_mainloop_dispatch(loop_) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PulseStream::makeStream() {
+  pa_sample_spec spec{PA_SAMPLE_S16NE, kSampleRate, 1};
+  stream_ = pa_stream_new(context_, "Speaker", &spec, nullptr);
+  if (stream_ == nullptr) return false;
+  // The whole cue fits, and the server is asked for its usual cycle (kPeriodFrames at a time),
+  // so that it keeps it. Nothing is held back before playing: a cue is written whole before
+  // it is uncorked.
+  pa_buffer_attr attr{};
+  attr.maxlength = bytes(kBufferFrames);
+  attr.tlength = bytes(kBufferFrames);
+  attr.prebuf = 0;
+  attr.minreq = bytes(kPeriodFrames);
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS);
+  const char* sink = sink_.empty() ? nullptr : sink_.c_str();
+  if (pa_stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) < 0) return false;
+  await([&] {
+    pa_stream_state_t state = pa_stream_get_state(stream_);
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+  });
+  return streamReady();
+}
+
+bool PulseStream::begin() {
+  if (!connected() || (stream_ == nullptr && !makeStream()) || !pump()) return false;
+  corked_ = true;
+  timingFresh_ = false;
+  askedThisCue_ = false;
+  return true;
+}
+
+void PulseStream::askTiming() {
+  if (timing_ != nullptr) {
+    if (pa_operation_get_state(timing_) == PA_OPERATION_RUNNING) return;
+    if (pa_operation_get_state(timing_) == PA_OPERATION_DONE && askedThisCue_) timingFresh_ = true;
+    pa_operation_unref(timing_);
+    timing_ = nullptr;
+  }
+  if (corked_) return;  // timing is asked for only while a cue plays
+  timing_ = pa_stream_update_timing_info(stream_, nullptr, nullptr);
+  askedThisCue_ = true;
+}
+
+long PulseStream::room() {
+  askTiming();
+  if (!pump()) return -EIO;
+  std::size_t room = pa_stream_writable_size(stream_);
+  if (room == static_cast<std::size_t>(-1)) return -EIO;
+  return static_cast<long>(room / sizeof(std::int16_t));
+}
+
+bool PulseStream::unplayed(long& frames) {
+  askTiming();
+  if (!timingFresh_) return false;
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
+  // What the server has not taken from the stream yet; what it has taken plays within the
+  // sink's own latency, which the silence after each cue covers.
+  std::int64_t queued = timing->write_index - timing->read_index;
+  frames = static_cast<long>(std::max<std::int64_t>(0, queued) / std::int64_t{sizeof(std::int16_t)});
+  return true;
+}
+
+long PulseStream::write(std::span<const std::int16_t> samples) {
+  if (!streamReady()) return -EIO;
+  if (pa_stream_write(stream_, samples.data(), samples.size_bytes(), nullptr, 0,
+                      PA_SEEK_RELATIVE) < 0) {
+    return -EIO;
+  }
+  if (corked_) {
+    release(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    corked_ = false;
+  }
+  pump();  // sent now: a lost server shows at the next look
+  return static_cast<long>(samples.size());
+}
+
+bool PulseStream::rest() {
+  if (!streamReady()) return false;
+  if (timing_ != nullptr) {
+    pa_operation_cancel(timing_);
+    pa_operation_unref(timing_);
+    timing_ = nullptr;
+  }
+  release(pa_stream_cork(stream_, 1, nullptr, nullptr));
+  release(pa_stream_flush(stream_, nullptr, nullptr));
+  corked_ = true;
+  return pump();
+}
+
+long PulseStream::bufferFrames() const { return kBufferFrames; }
+
+}  // namespace pc

@@ -1,0 +1,68 @@
+#pragma once
+// The speaker's stream on a PulseAudio server (or PipeWire's pipewire-pulse), made once and
+// kept between cues corked and empty: a corked stream takes no part in the server's mixing
+// (PipeWire leaves its node out of the graph's cycles) and, with no automatic timing updates,
+// nothing passes between us and the server at rest. A cue is written into it whole and
+// uncorked; its timing is asked for only while it plays. Everything runs on the caller's
+// thread through a main loop of our own, and no call waits longer than kServerWait.
+
+#include <pulse/context.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
+
+#include <chrono>
+#include <functional>
+
+#include "pc/pulse_target.hpp"
+#include "pc/sound_device.hpp"
+
+namespace pc {
+
+class PulseStream final : public SoundDevice {
+ public:
+  // Connects to the server; the stream is made by the first begin().
+  explicit PulseStream(const PulseTarget& target);
+  // Nothing more is played; nothing waits for the server.
+  ~PulseStream() override;
+  PulseStream(const PulseStream&) = delete;
+  PulseStream& operator=(const PulseStream&) = delete;
+
+  explicit operator bool() const { return connected(); }
+
+  bool begin() override;
+  long room() override;
+  bool unplayed(long& frames) override;
+  long write(std::span<const std::int16_t> samples) override;
+  bool recover() override { return false; }  // it never runs dry: it plays silence then
+  // Corked and emptied.
+  bool rest() override;
+  long bufferFrames() const override;
+  bool server() const override { return true; }
+  bool keepsStream() const override { return true; }
+
+  // How long connecting, or making the stream, may take: a hung server's socket accepts and
+  // never answers.
+  static constexpr std::chrono::milliseconds kServerWait{500};
+
+ private:
+  bool connected() const;
+  bool streamReady() const;
+  // Runs what the server has sent, without waiting; false once the connection or the stream
+  // is lost.
+  bool pump();
+  // Runs the loop until `done` or kServerWait; false when it did not come to that.
+  bool await(const std::function<bool()>& done);
+  bool makeStream();
+  void askTiming();
+
+  std::string sink_;
+  pa_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  pa_operation* timing_ = nullptr;  // a timing request on its way
+  bool corked_ = true;
+  bool timingFresh_ = false;  // the timing on hand was asked for during this cue
+  bool askedThisCue_ = false;
+};
+
+}  // namespace pc
