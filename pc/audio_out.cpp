@@ -18,9 +18,9 @@
 
 #include "pc/alsa_pcm.hpp"
 #include "pc/process_setup.hpp"
-#include "pc/signals.hpp"
 #include "pc/pulse_stream.hpp"
 #include "pc/pulse_target.hpp"
+#include "pc/signals.hpp"
 #include "pc/thread_signals.hpp"
 
 namespace pc {
@@ -376,7 +376,7 @@ class Writer {
   void pauseHere() {
     if (!active_ || !pcm_) return;
     long unplayed = 0;
-    if (!pcm_->unplayed(unplayed) || unplayed < 0) unplayed = 0;
+    if (!pcm_->unplayedNow(unplayed) || unplayed < 0) unplayed = 0;
     std::size_t played = openedAt_ + static_cast<std::size_t>(std::max<long long>(
                                          0, deviceWritten_ - static_cast<long long>(unplayed)));
     pcm_.reset();

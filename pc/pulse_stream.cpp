@@ -1,5 +1,6 @@
 #include "pc/pulse_stream.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -107,20 +108,24 @@ bool PulseStream::begin() {
   if (!connected() || (stream_ == nullptr && !makeStream()) || !pump()) return false;
   corked_ = true;
   timingFresh_ = false;
-  askedThisCue_ = false;
   return true;
 }
 
 void PulseStream::askTiming() {
   if (timing_ != nullptr) {
     if (pa_operation_get_state(timing_) == PA_OPERATION_RUNNING) return;
-    if (pa_operation_get_state(timing_) == PA_OPERATION_DONE && askedThisCue_) timingFresh_ = true;
     pa_operation_unref(timing_);
     timing_ = nullptr;
   }
   if (corked_) return;  // timing is asked for only while a cue plays
-  timing_ = pa_stream_update_timing_info(stream_, nullptr, nullptr);
-  askedThisCue_ = true;
+  timing_ = pa_stream_update_timing_info(stream_, &PulseStream::timed, this);
+}
+
+void PulseStream::timed(pa_stream*, int success, void* self) {
+  if (success == 0) return;
+  auto* stream = static_cast<PulseStream*>(self);
+  stream->timingFresh_ = true;
+  stream->timedAt_ = Clock::now();
 }
 
 long PulseStream::room() {
@@ -136,17 +141,34 @@ bool PulseStream::unplayed(long& frames) {
   if (!timingFresh_) return false;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
   if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
-  // What the server has not taken from the stream yet; what it has taken plays within the
-  // sink's own latency, which the silence after each cue covers.
+  // What the server has not taken from the stream yet, and while it has some, what the sink
+  // took and has not played. Once it has taken everything, the sink holds at most its own
+  // latency of the silence after the cue.
   std::int64_t queued = timing->write_index - timing->read_index;
-  frames = static_cast<long>(std::max<std::int64_t>(0, queued) / std::int64_t{sizeof(std::int16_t)});
+  if (queued <= 0) {
+    frames = 0;
+    return true;
+  }
+  frames =
+      static_cast<long>(queued / std::int64_t{sizeof(std::int16_t)} +
+                        static_cast<std::int64_t>(timing->sink_usec) * kSampleRate / 1'000'000);
+  return true;
+}
+
+bool PulseStream::unplayedNow(long& frames) {
+  if (!unplayed(frames)) return false;
+  if (!corked_) {
+    // Timing is known as of its last answer; the stream has played on since.
+    auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - timedAt_);
+    frames = std::max(0L, frames - static_cast<long>(since.count() * kSampleRate / 1'000'000));
+  }
   return true;
 }
 
 long PulseStream::write(std::span<const std::int16_t> samples) {
   if (!streamReady()) return -EIO;
-  if (pa_stream_write(stream_, samples.data(), samples.size_bytes(), nullptr, 0,
-                      PA_SEEK_RELATIVE) < 0) {
+  if (pa_stream_write(stream_, samples.data(), samples.size_bytes(), nullptr, 0, PA_SEEK_RELATIVE) <
+      0) {
     return -EIO;
   }
   if (corked_) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 
+#include "pc/clock.hpp"
 #include "pc/pulse_target.hpp"
 #include "pc/sound_device.hpp"
 
@@ -32,6 +33,7 @@ class PulseStream final : public SoundDevice {
   bool begin() override;
   long room() override;
   bool unplayed(long& frames) override;
+  bool unplayedNow(long& frames) override;
   long write(std::span<const std::int16_t> samples) override;
   bool recover() override { return false; }  // it never runs dry: it plays silence then
   // Corked and emptied.
@@ -53,7 +55,9 @@ class PulseStream final : public SoundDevice {
   // Runs the loop until `done` or kServerWait; false when it did not come to that.
   bool await(const std::function<bool()>& done);
   bool makeStream();
+  // Asks for the stream's timing while a cue plays, one request at a time.
   void askTiming();
+  static void timed(pa_stream*, int success, void* self);
 
   std::string sink_;
   pa_mainloop* loop_ = nullptr;
@@ -61,8 +65,8 @@ class PulseStream final : public SoundDevice {
   pa_stream* stream_ = nullptr;
   pa_operation* timing_ = nullptr;  // a timing request on its way
   bool corked_ = true;
-  bool timingFresh_ = false;  // the timing on hand was asked for during this cue
-  bool askedThisCue_ = false;
+  bool timingFresh_ = false;  // the timing on hand was answered during this cue
+  Clock::time_point timedAt_{};
 };
 
 }  // namespace pc

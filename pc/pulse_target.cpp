@@ -25,7 +25,8 @@ std::optional<PulseTarget> pulseTargetOf(const std::string& alsaDevice) {
     return std::nullopt;
   }
   std::optional<PulseTarget> target;
-  if (field(pcm, "type") == "pulse") target = PulseTarget{field(pcm, "server"), field(pcm, "device")};
+  if (field(pcm, "type") == "pulse")
+    target = PulseTarget{field(pcm, "server"), field(pcm, "device")};
   snd_config_delete(pcm);
   return target;
 }

@@ -18,8 +18,11 @@ class SoundDevice {
   // Frames it has room for now; -EPIPE once it has run dry, another negative errno when it
   // cannot go on.
   virtual long room() = 0;
-  // Frames it was given and has not played yet, where it can tell.
+  // Frames it was given and has not played yet, where it can tell, as the device last told
+  // it: what judges whether it plays.
   virtual bool unplayed(long& frames) = 0;
+  // The same, as near as can be guessed for this moment: where a cue stopped goes on from.
+  virtual bool unplayedNow(long& frames) { return unplayed(frames); }
   // Frames taken of `samples` (the first ones given start the stream), -EAGAIN when none
   // fit, -EPIPE when it ran dry, another negative errno when it cannot go on.
   virtual long write(std::span<const std::int16_t> samples) = 0;

@@ -176,8 +176,12 @@ TEST(SoundServer, AServerKilledRingsTheBellOncePerCue) {
   EXPECT_LT(cpuOf(p.process.pid()) - cpu, 20ms) << "retries between cues";
   EXPECT_LT(residentKb(p.process.pid()) - memory, 1024) << "memory grows with each cue";
 
-  // Back, then killed 200 ms into the music.
+  // Back, then killed 200 ms into the music. The sink is kept mixing in step with real time,
+  // as a card plays: woken from suspend, a null sink first mixes 2 s ahead at once, and a
+  // stream that joins it then is heard only after those 2 s.
   ASSERT_TRUE(server.restart());
+  MonitorRecording recording(server);
+  ASSERT_TRUE(recording.started());
   p.process.send("1.80\r");
   ASSERT_TRUE(p.live.waitFor(atWeightPrompt));
   ASSERT_TRUE(p.settle());
