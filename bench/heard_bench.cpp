@@ -49,6 +49,9 @@ using testsupport::MonitorRecording;
 constexpr double kRate = MonitorRecording::kRate;
 constexpr double kBeepHz = 1193181.0 / 2622;
 constexpr auto kSlideStep = 200ms;  // the banner's slide waits this long after each step
+// A frame may reach the benchmark this much after the first samples of the cue that follows
+// it reached the recording; no frame comes within a cue.
+constexpr auto kFrameLate = 50ms;
 struct Step {
   double hz;
   double ms;
@@ -246,7 +249,10 @@ void heard(benchmark::State& state) {
     }
     ++whole;
     Clock::time_point onset = recording->arrivalOf(static_cast<std::size_t>(cue[0].start));
-    auto before = std::upper_bound(frames.begin(), frames.end(), onset);
+    // The frame the cue follows: the last one before it, give or take how late the frame may
+    // reach us after the cue's first samples did (the server's path can be the shorter), and
+    // nothing is drawn while a cue plays.
+    auto before = std::upper_bound(frames.begin(), frames.end(), onset + kFrameLate);
     if (before == frames.begin()) return state.SkipWithError("a tone before any frame");
     Clock::time_point due = *(before - 1);
     // A round's first cue follows the banner's last step of the slide after the program's

@@ -129,6 +129,11 @@ class Writer {
         core_.pauseTaken = true;
         core_.wake.notify_all();
         core_.wake.wait(lock, [&] { return core_.stop || !core_.paused; });
+        if (!core_.stop && !active_) {
+          lock.unlock();
+          warmUp();  // ready again for the next cue, as at start-up
+          lock.lock();
+        }
         continue;
       }
       std::array<Message, 256> taken;
@@ -193,8 +198,8 @@ class Writer {
   }
 
   // Once at start-up: what the device needs is loaded, and it is ready for the first cue. A
-  // card, or PipeWire's plugin, is set up once to be sure it plays; another sound server's
-  // plugin only connects, its stream is made at the cue.
+  // card is set up once to be sure it plays, a device that keeps its stream makes it now;
+  // another sound server's plugin only connects, its stream is made at the cue.
   void warmUp() {
     pcm_ = openDevice();
     if (!pcm_ || ((!pcm_->server() || pcm_->keepsStream()) && !ready(pcm_))) return;
@@ -374,13 +379,13 @@ class Writer {
   // The process is about to stop: the stream closes, and the cue will go on from the first
   // sample the device had not played.
   void pauseHere() {
+    spare_.reset();  // nothing of ours stays with the server while the process is stopped
     if (!active_ || !pcm_) return;
     long unplayed = 0;
     if (!pcm_->unplayedNow(unplayed) || unplayed < 0) unplayed = 0;
     std::size_t played = openedAt_ + static_cast<std::size_t>(std::max<long long>(
                                          0, deviceWritten_ - static_cast<long long>(unplayed)));
     pcm_.reset();
-    spare_.reset();  // nothing of ours stays with the server while the process is stopped
     track_.rewind(std::min(played, track_.written()));
   }
 

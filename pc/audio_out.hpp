@@ -1,12 +1,13 @@
 #pragma once
 // The sound device: ALSA's "default" PCM (a card, or PulseAudio or PipeWire through their
-// ALSA plugins), fed by a thread of our own. A cue is known as far ahead as the program has
-// run it, so it is written ahead whole: a stall anywhere in the chain, ours or the server's,
-// cannot cut it. Between cues nothing of ours runs and a sound server has nothing of ours to
-// serve: a card's stream is closed once the cue has played; a sound server's plugin stays
-// connected with no stream (the next cue then waits only for its stream), and PipeWire's
-// keeps its stream stopped, out of the graph's cycles. Nothing here writes to the terminal,
-// and nothing fails for want of a device.
+// ALSA plugins; the pulse plugin's server is played to directly), fed by a thread of our own.
+// A cue is known as far ahead as the program has run it, so it is written ahead whole: a
+// stall anywhere in the chain, ours or the server's, cannot cut it. Between cues nothing of
+// ours runs and a sound server has nothing of ours to serve: a card's stream is closed once
+// the cue has played; a pulse server's stream waits corked, PipeWire's plugin keeps its
+// stream stopped, out of the graph's cycles, and another server's plugin stays connected
+// with no stream. Nothing here writes to the terminal, and nothing fails for want of a
+// device.
 
 #include <pthread.h>
 

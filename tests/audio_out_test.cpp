@@ -182,6 +182,34 @@ TEST(AudioOut, APulseServersStreamWaitsCorkedBetweenCues) {
   EXPECT_EQ(log.failures(), 0);
 }
 
+// A pulse device's own server is the one played to, not the one the environment names.
+TEST(AudioOut, APulseDeviceIsPlayedOnTheServerItNames) {
+  testsupport::PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  ServerEnv env(server);
+  std::string socket;
+  for (const std::string& e : server.env()) {
+    if (e.starts_with("PULSE_SERVER=")) socket = e.substr(e.find('=') + 1);
+  }
+  char config[] = "/tmp/varmotis-alsa-XXXXXX";
+  int fd = mkstemp(config);
+  ASSERT_GE(fd, 0);
+  std::string text = "pcm.!default { type pulse server \"" + socket + "\" }\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  ScopedEnv alsa("ALSA_CONFIG_PATH", config);
+  ScopedEnv elsewhere("PULSE_SERVER", "unix:/nonexistent/native");
+  {
+    testsupport::SpeakerLog log;
+    AudioOut out("default", &log);
+    Clock::time_point at = Clock::now();
+    beep(out, 1, at);
+    EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
+    EXPECT_EQ(log.failures(), 0);
+  }
+  unlink(config);
+}
+
 // The pulse plugin's client library starts a thread with the default attributes (as
 // PipeWire's plugin does): with the default stack as small as it may be (as under `ulimit -s
 // 16`), it still has room, and the device works. ("plugged" plays through the plugin: it is

@@ -311,16 +311,33 @@ INSTANTIATE_TEST_SUITE_P(Paths, OnPipeWire,
                                                                             : "pulse_plugin";
                          });
 
-// Stopped (Ctrl-Z) in the middle of the music and continued (fg): the tones not yet played
-// come afterwards, each whole, and the music adds up to its 700 ms.
+// Stopped (Ctrl-Z) at rest and continued (fg), then stopped in the middle of the music and
+// continued: nothing of ours stays with the server while stopped, and the tones not yet
+// played come afterwards, each whole, and the music adds up to its 700 ms.
 TEST(SoundServer, AfterCtrlZAndFgTheMusicGoesOnWithItsTonesWhole) {
   PulseServer server;
   if (!server.failure().empty()) GTEST_SKIP() << server.failure();
   Program p(&server, true);
   ASSERT_TRUE(p.toHeightPrompt());
-  p.process.send("1.80\r");
-  ASSERT_TRUE(p.live.waitFor(atWeightPrompt));
-  ASSERT_TRUE(p.settle());
+  {
+    // Stopped at rest, the program leaves the server nothing of its own; continued, the next
+    // cue still plays. (The recording keeps the null sink mixing in step, as a card plays:
+    // left without a stream, it mixes up to 2 s ahead, and a stream that joins then waits.)
+    MonitorRecording inStep(server);
+    ASSERT_TRUE(inStep.started());
+    auto streams = [&] { return server.tool({"pactl", "list", "short", "sink-inputs"}); };
+    ASSERT_NE(streams().value_or(""), "");
+    p.process.send("\x1a");
+    for (int i = 0; i < 100 && p.process.state() != 'T'; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(p.process.state(), 'T');
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(streams().value_or("?"), "");
+    p.process.fg();
+    p.process.send("1.80\r");
+    ASSERT_TRUE(p.live.waitFor(atWeightPrompt));
+    ASSERT_TRUE(p.settle());
+    EXPECT_EQ(p.live.bells(), 0);
+  }
   MonitorRecording recording(server);
   ASSERT_TRUE(recording.started());
   p.process.send("70\r");

@@ -1,0 +1,79 @@
+#include "pc/pulse_target.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "support/captured_stderr.hpp"
+#include "support/scoped_env.hpp"
+
+namespace {
+
+// An ALSA configuration of the test's own, in a file that goes with the object.
+class AlsaConfig {
+ public:
+  explicit AlsaConfig(const std::string& text) {
+    char name[] = "/tmp/varmotis-alsa-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) {
+      path_ = name;
+      (void)!write(fd, text.data(), text.size());
+      close(fd);
+    }
+  }
+  ~AlsaConfig() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  AlsaConfig(const AlsaConfig&) = delete;
+  AlsaConfig& operator=(const AlsaConfig&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Only a device that is the pulse plugin itself goes to its server directly, with the server
+// and sink its definition names (arguments too); anything else, built on it or not, does not.
+TEST(PulseTarget, IsTheServerAndSinkOfAPulseDeviceAndNothingElse) {
+  AlsaConfig config(R"(
+pcm.!default { type pulse }
+pcm.named { type pulse server "unix:/run/elsewhere/native" device "headphones" }
+pcm.argued {
+  @args [ DEVICE ]
+  @args.DEVICE { type string default "" }
+  type pulse
+  device $DEVICE
+}
+pcm.plugged { type plug slave.pcm "named" }
+pcm.silent { type null }
+)");
+  ASSERT_FALSE(config.path().empty());
+  testsupport::ScopedEnv env("ALSA_CONFIG_PATH", config.path());
+  struct Case {
+    const char* device;
+    std::optional<pc::PulseTarget> target;
+  };
+  const Case cases[] = {
+      {"default", pc::PulseTarget{"", ""}},
+      {"named", pc::PulseTarget{"unix:/run/elsewhere/native", "headphones"}},
+      {"argued", pc::PulseTarget{"", ""}},
+      {"argued:DEVICE=speakers", pc::PulseTarget{"", "speakers"}},
+      {"plugged", std::nullopt},
+      {"silent", std::nullopt},
+      {"nowhere", std::nullopt},
+  };
+  testsupport::CapturedStderr quiet;  // ALSA says what it cannot find
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    std::optional<pc::PulseTarget> got = pc::pulseTargetOf(c.device);
+    ASSERT_EQ(got.has_value(), c.target.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->server, c.target->server);
+    EXPECT_EQ(got->sink, c.target->sink);
+  }
+}
+
+}  // namespace
