@@ -263,6 +263,9 @@ void heard(benchmark::State& state) {
       due += kSlideStep;
     }
     onsets.push_back(ms(onset - due));
+    // Each cue's onset in the order heard, with what the cue was, for a look at the spread.
+    std::fprintf(stderr, "%s: onset %.1f ms (%s)\n", name("cue").c_str(), onsets.back(),
+                 cue.size() == 1 ? "beep" : "music");
   }
   int broken = rounds * 3 - whole;
   recording.reset();

@@ -18,6 +18,7 @@
 
 #include "pc/alsa_pcm.hpp"
 #include "pc/process_setup.hpp"
+#include "pc/pulse_library.hpp"
 #include "pc/pulse_stream.hpp"
 #include "pc/pulse_target.hpp"
 #include "pc/signals.hpp"
@@ -208,12 +209,14 @@ class Writer {
 
   // The device opened afresh; none when it cannot be opened. A device that is the pulse
   // plugin is played through its server directly: the plugin's stream cannot wait between
-  // cues without asking the server for its timing all the while.
+  // cues without asking the server for its timing all the while. (Without libpulse, which
+  // the plugin itself needs, the plugin is left to try.)
   std::unique_ptr<SoundDevice> openDevice() {
     Clock::time_point started = Clock::now();
     std::unique_ptr<SoundDevice> device;
-    if (std::optional<PulseTarget> pulse = pulseTargetOf(core_.device)) {
-      auto stream = std::make_unique<PulseStream>(*pulse);
+    std::optional<PulseTarget> pulse = pulseTargetOf(core_.device);
+    if (pulse && pulse_.load()) {
+      auto stream = std::make_unique<PulseStream>(pulse_, *pulse);
       if (*stream) device = std::move(stream);
     } else {
       auto pcm = std::make_unique<AlsaPcm>(core_.device);
@@ -390,6 +393,7 @@ class Writer {
   }
 
   Core& core_;
+  PulseLibrary pulse_;                  // loaded when first needed; outlives the devices
   std::unique_ptr<SoundDevice> pcm_;    // the cue's stream
   std::unique_ptr<SoundDevice> spare_;  // ready for the next cue
   ToneTrack track_{kSampleRate};

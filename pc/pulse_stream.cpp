@@ -14,54 +14,55 @@ namespace {
 
 constexpr std::uint32_t bytes(unsigned frames) { return frames * sizeof(std::int16_t); }
 
-void release(pa_operation* op) {
-  if (op != nullptr) pa_operation_unref(op);
-}
-
 }  // namespace
 
-PulseStream::PulseStream(const PulseTarget& target) : sink_(target.sink) {
+PulseStream::PulseStream(const PulseLibrary& pulse, const PulseTarget& target)
+    : pa_(pulse), sink_(target.sink) {
   StderrAside aside;  // the library warns there of what it finds amiss in the process
-  loop_ = pa_mainloop_new();
+  loop_ = pa_.mainloop_new();
   if (loop_ == nullptr) return;
-  context_ = pa_context_new(pa_mainloop_get_api(loop_), "VARMOTIS");
+  context_ = pa_.context_new(pa_.mainloop_get_api(loop_), "VARMOTIS");
   if (context_ == nullptr) return;
   const char* server = target.server.empty() ? nullptr : target.server.c_str();
   // A sound server is the user's to start: none is spawned for us.
-  if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+  if (pa_.context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
   await([&] {
-    pa_context_state_t state = pa_context_get_state(context_);
+    pa_context_state_t state = pa_.context_get_state(context_);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });
 }
 
 PulseStream::~PulseStream() {
   if (timing_ != nullptr) {
-    pa_operation_cancel(timing_);
-    pa_operation_unref(timing_);
+    pa_.operation_cancel(timing_);
+    pa_.operation_unref(timing_);
   }
   if (stream_ != nullptr) {
-    if (streamReady()) pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+    if (streamReady()) pa_.stream_disconnect(stream_);
+    pa_.stream_unref(stream_);
   }
   if (context_ != nullptr) {
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
+    pa_.context_disconnect(context_);
+    pa_.context_unref(context_);
   }
-  if (loop_ != nullptr) pa_mainloop_free(loop_);
+  if (loop_ != nullptr) pa_.mainloop_free(loop_);
 }
 
 bool PulseStream::connected() const {
-  return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY;
+  return context_ != nullptr && pa_.context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+void PulseStream::release(pa_operation* op) const {
+  if (op != nullptr) pa_.operation_unref(op);
 }
 
 bool PulseStream::streamReady() const {
-  return stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY;
+  return stream_ != nullptr && pa_.stream_get_state(stream_) == PA_STREAM_READY;
 }
 
 bool PulseStream::pump() {
   for (int i = 0; i < 64; ++i) {
-    int dispatched = pa_mainloop_iterate(loop_, 0, nullptr);
+    int dispatched = pa_.mainloop_iterate(loop_, 0, nullptr);
     if (dispatched < 0) return false;
     if (dispatched == 0) break;
   }
@@ -73,8 +74,8 @@ bool PulseStream::await(const std::function<bool()>& done) {
   while (!done()) {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
-    if (pa_mainloop_prepare(loop_, static_cast<int>(left.count())) < 0 ||
-        pa_mainloop_poll(loop_) < 0 || pa_mainloop_dispatch(loop_) < 0) {
+    if (pa_.mainloop_prepare(loop_, static_cast<int>(left.count())) < 0 ||
+        pa_.mainloop_poll(loop_) < 0 || pa_.mainloop_dispatch(loop_) < 0) {
       return false;
     }
   }
@@ -83,7 +84,7 @@ bool PulseStream::await(const std::function<bool()>& done) {
 
 bool PulseStream::makeStream() {
   pa_sample_spec spec{PA_SAMPLE_S16NE, kSampleRate, 1};
-  stream_ = pa_stream_new(context_, "Speaker", &spec, nullptr);
+  stream_ = pa_.stream_new(context_, "Speaker", &spec, nullptr);
   if (stream_ == nullptr) return false;
   // The whole cue fits, and the server is asked for its usual cycle (kPeriodFrames at a time),
   // so that it keeps it. Nothing is held back before playing: a cue is written whole before
@@ -96,9 +97,9 @@ bool PulseStream::makeStream() {
   attr.fragsize = static_cast<std::uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS);
   const char* sink = sink_.empty() ? nullptr : sink_.c_str();
-  if (pa_stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) < 0) return false;
+  if (pa_.stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) < 0) return false;
   await([&] {
-    pa_stream_state_t state = pa_stream_get_state(stream_);
+    pa_stream_state_t state = pa_.stream_get_state(stream_);
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
   });
   return streamReady();
@@ -113,12 +114,12 @@ bool PulseStream::begin() {
 
 void PulseStream::askTiming() {
   if (timing_ != nullptr) {
-    if (pa_operation_get_state(timing_) == PA_OPERATION_RUNNING) return;
-    pa_operation_unref(timing_);
+    if (pa_.operation_get_state(timing_) == PA_OPERATION_RUNNING) return;
+    pa_.operation_unref(timing_);
     timing_ = nullptr;
   }
   if (corked_) return;  // timing is asked for only while a cue plays
-  timing_ = pa_stream_update_timing_info(stream_, &PulseStream::timed, this);
+  timing_ = pa_.stream_update_timing_info(stream_, &PulseStream::timed, this);
 }
 
 void PulseStream::timed(pa_stream*, int success, void* self) {
@@ -131,7 +132,7 @@ void PulseStream::timed(pa_stream*, int success, void* self) {
 long PulseStream::room() {
   askTiming();
   if (!pump()) return -EIO;
-  std::size_t room = pa_stream_writable_size(stream_);
+  std::size_t room = pa_.stream_writable_size(stream_);
   if (room == static_cast<std::size_t>(-1)) return -EIO;
   return static_cast<long>(room / sizeof(std::int16_t));
 }
@@ -139,7 +140,7 @@ long PulseStream::room() {
 bool PulseStream::unplayed(long& frames) {
   askTiming();
   if (!timingFresh_) return false;
-  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  const pa_timing_info* timing = pa_.stream_get_timing_info(stream_);
   if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
   // What the server has not taken from the stream yet, and while it has some, what the sink
   // took and has not played. Once it has taken everything, the sink holds at most its own
@@ -167,12 +168,12 @@ bool PulseStream::unplayedNow(long& frames) {
 
 long PulseStream::write(std::span<const std::int16_t> samples) {
   if (!streamReady()) return -EIO;
-  if (pa_stream_write(stream_, samples.data(), samples.size_bytes(), nullptr, 0, PA_SEEK_RELATIVE) <
-      0) {
+  if (pa_.stream_write(stream_, samples.data(), samples.size_bytes(), nullptr, 0,
+                       PA_SEEK_RELATIVE) < 0) {
     return -EIO;
   }
   if (corked_) {
-    release(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    release(pa_.stream_cork(stream_, 0, nullptr, nullptr));
     corked_ = false;
   }
   pump();  // sent now: a lost server shows at the next look
@@ -182,12 +183,12 @@ long PulseStream::write(std::span<const std::int16_t> samples) {
 bool PulseStream::rest() {
   if (!streamReady()) return false;
   if (timing_ != nullptr) {
-    pa_operation_cancel(timing_);
-    pa_operation_unref(timing_);
+    pa_.operation_cancel(timing_);
+    pa_.operation_unref(timing_);
     timing_ = nullptr;
   }
-  release(pa_stream_cork(stream_, 1, nullptr, nullptr));
-  release(pa_stream_flush(stream_, nullptr, nullptr));
+  release(pa_.stream_cork(stream_, 1, nullptr, nullptr));
+  release(pa_.stream_flush(stream_, nullptr, nullptr));
   corked_ = true;
   return pump();
 }

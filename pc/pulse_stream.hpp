@@ -6,14 +6,11 @@
 // uncorked; its timing is asked for only while it plays. Everything runs on the caller's
 // thread through a main loop of our own, and no call waits longer than kServerWait.
 
-#include <pulse/context.h>
-#include <pulse/mainloop.h>
-#include <pulse/stream.h>
-
 #include <chrono>
 #include <functional>
 
 #include "pc/clock.hpp"
+#include "pc/pulse_library.hpp"
 #include "pc/pulse_target.hpp"
 #include "pc/sound_device.hpp"
 
@@ -21,8 +18,9 @@ namespace pc {
 
 class PulseStream final : public SoundDevice {
  public:
-  // Connects to the server; the stream is made by the first begin().
-  explicit PulseStream(const PulseTarget& target);
+  // Connects to the server through `pulse`, loaded, which outlives it; the stream is made by
+  // the first begin().
+  PulseStream(const PulseLibrary& pulse, const PulseTarget& target);
   // Nothing more is played; nothing waits for the server.
   ~PulseStream() override;
   PulseStream(const PulseStream&) = delete;
@@ -55,10 +53,12 @@ class PulseStream final : public SoundDevice {
   // Runs the loop until `done` or kServerWait; false when it did not come to that.
   bool await(const std::function<bool()>& done);
   bool makeStream();
+  void release(pa_operation* op) const;
   // Asks for the stream's timing while a cue plays, one request at a time.
   void askTiming();
   static void timed(pa_stream*, int success, void* self);
 
+  const PulseLibrary& pa_;
   std::string sink_;
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
