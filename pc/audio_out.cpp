@@ -146,10 +146,14 @@ class Writer {
       for (std::size_t i = 0; i < n; ++i) apply(taken[i]);
       bool busy = active_ && step();
       lock.lock();
+      // What the program posted while the device was looked at is taken at once: the rest of
+      // a cue's first tone comes just after it, and waiting a look for it could miss the
+      // server's next cycle.
+      auto posted = [&] { return core_.stop || core_.paused || core_.count > 0; };
       if (busy) {
-        core_.wake.wait_for(lock, kLook);
+        core_.wake.wait_for(lock, kLook, posted);
       } else {
-        core_.wake.wait(lock, [&] { return core_.stop || core_.paused || core_.count > 0; });
+        core_.wake.wait(lock, posted);
       }
     }
   }
