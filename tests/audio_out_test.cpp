@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -191,8 +192,8 @@ TEST(AudioOut, APulseDeviceIsPlayedOnTheServerItNames) {
   for (const std::string& e : server.env()) {
     if (e.starts_with("PULSE_SERVER=")) socket = e.substr(e.find('=') + 1);
   }
-  char config[] = "/tmp/varmotis-alsa-XXXXXX";
-  int fd = mkstemp(config);
+  std::string config = (std::filesystem::temp_directory_path() / "varmotis-alsa-XXXXXX").string();
+  int fd = mkstemp(config.data());
   ASSERT_GE(fd, 0);
   std::string text = "pcm.!default { type pulse server \"" + socket + "\" }\n";
   ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -207,7 +208,7 @@ TEST(AudioOut, APulseDeviceIsPlayedOnTheServerItNames) {
     EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
     EXPECT_EQ(log.failures(), 0);
   }
-  unlink(config);
+  unlink(config.c_str());
 }
 
 // The pulse plugin's client library starts a thread with the default attributes (as

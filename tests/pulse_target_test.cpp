@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,8 +17,8 @@ namespace {
 class AlsaConfig {
  public:
   explicit AlsaConfig(const std::string& text) {
-    char name[] = "/tmp/varmotis-alsa-XXXXXX";
-    int fd = mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "varmotis-alsa-XXXXXX").string();
+    int fd = mkstemp(name.data());
     if (fd >= 0) {
       path_ = name;
       (void)!write(fd, text.data(), text.size());
