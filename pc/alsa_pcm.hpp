@@ -4,36 +4,37 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
-
-#include "pc/sound_device.hpp"
 
 namespace pc {
 
-class AlsaPcm final : public SoundDevice {
+class AlsaPcm {
  public:
   // Opens `device`; a sound server's plugin connects to its server here.
   explicit AlsaPcm(const std::string& device);
   // Closing plays nothing more and waits for nothing: a hung server cannot hold it up.
-  ~AlsaPcm() override;
+  ~AlsaPcm();
   AlsaPcm(const AlsaPcm&) = delete;
   AlsaPcm& operator=(const AlsaPcm&) = delete;
 
   explicit operator bool() const { return pcm_ != nullptr; }
 
-  bool begin() override;
-  long room() override;
-  bool unplayed(long& frames) override;
-  long write(std::span<const std::int16_t> samples) override;
-  bool recover() override;
+  bool begin();
+  long room();
+  bool unplayed(long& frames);
+  bool unplayedNow(long& frames) { return unplayed(frames); }
+  long write(std::span<const std::int16_t> samples);
+  bool recover();
   // A sound server's plugin, opened, is a connection that carries nothing while it has no
   // stream; PipeWire's keeps its stream, stopped: an inactive node, left out of the graph's
   // cycles until it starts again. Other plugins' stopped streams still ask their server for
   // timing, and a card stays free for others: those are closed.
-  bool rest() override;
-  long bufferFrames() const override { return static_cast<long>(buffer_); }
-  bool server() const override { return server_; }
-  bool keepsStream() const override { return keepsStream_; }
+  bool rest();
+  long bufferFrames() const { return static_cast<long>(buffer_); }
+  bool server() const { return server_; }
+  bool keepsStream() const { return keepsStream_; }
 
  private:
   std::string pluginName() const;

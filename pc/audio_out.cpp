@@ -22,6 +22,7 @@
 #include "pc/pulse_stream.hpp"
 #include "pc/pulse_target.hpp"
 #include "pc/signals.hpp"
+#include "pc/sound_device.hpp"
 #include "pc/thread_signals.hpp"
 
 namespace pc {
@@ -221,10 +222,10 @@ class Writer {
     std::optional<PulseTarget> pulse = pulseTargetOf(core_.device);
     if (pulse && pulse_.load()) {
       auto stream = std::make_unique<PulseStream>(pulse_, *pulse);
-      if (*stream) device = std::move(stream);
+      if (*stream) device = std::make_unique<SoundDevice>(std::move(stream));
     } else {
       auto pcm = std::make_unique<AlsaPcm>(core_.device);
-      if (*pcm) device = std::move(pcm);
+      if (*pcm) device = std::make_unique<SoundDevice>(std::move(pcm));
     }
     auto took = Clock::now() - started;
     core_.tell([&](SpeakerObserver& o) {

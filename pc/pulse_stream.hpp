@@ -7,38 +7,40 @@
 // thread through a main loop of our own, and no call waits longer than kServerWait.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
 
 #include "pc/clock.hpp"
 #include "pc/pulse_library.hpp"
 #include "pc/pulse_target.hpp"
-#include "pc/sound_device.hpp"
 
 namespace pc {
 
-class PulseStream final : public SoundDevice {
+class PulseStream {
  public:
   // Connects to the server through `pulse`, loaded, which outlives it; the stream is made by
   // the first begin().
   PulseStream(const PulseLibrary& pulse, const PulseTarget& target);
   // Nothing more is played; nothing waits for the server.
-  ~PulseStream() override;
+  ~PulseStream();
   PulseStream(const PulseStream&) = delete;
   PulseStream& operator=(const PulseStream&) = delete;
 
   explicit operator bool() const { return connected(); }
 
-  bool begin() override;
-  long room() override;
-  bool unplayed(long& frames) override;
-  bool unplayedNow(long& frames) override;
-  long write(std::span<const std::int16_t> samples) override;
-  bool recover() override { return false; }  // it never runs dry: it plays silence then
+  bool begin();
+  long room();
+  bool unplayed(long& frames);
+  bool unplayedNow(long& frames);
+  long write(std::span<const std::int16_t> samples);
+  bool recover() { return false; }  // it never runs dry: it plays silence then
   // Corked and emptied.
-  bool rest() override;
-  long bufferFrames() const override;
-  bool server() const override { return true; }
-  bool keepsStream() const override { return true; }
+  bool rest();
+  long bufferFrames() const;
+  bool server() const { return true; }
+  bool keepsStream() const { return true; }
 
   // How long connecting, or making the stream, may take: a hung server's socket accepts and
   // never answers.

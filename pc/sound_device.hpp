@@ -1,43 +1,83 @@
 #pragma once
 // What the speaker's audio thread plays a cue on: ALSA's PCM (a card, or a sound server through
-// its ALSA plugin) or a sound server's own stream. Mono 16-bit at kSampleRate, and never
-// blocking: a hung server holds up a call no longer than its own bound.
+// its ALSA plugin) or a pulse server's own stream. Mono 16-bit at kSampleRate, and never
+// blocking: a hung server holds up a call no longer than its own bound. One type over the two
+// kinds, without virtual calls: under the sanitizers the first virtual call at a place needs a
+// descriptor of their own, which a process at its descriptor limit does not have.
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <variant>
+
+#include "pc/alsa_pcm.hpp"
+#include "pc/pulse_stream.hpp"
 
 namespace pc {
 
 class SoundDevice {
+  // Calls `call` on the device, whichever kind it is.
+  template <typename Call>
+  decltype(auto) on(Call call) {
+    return std::visit([&](auto& device) { return call(*device); }, device_);
+  }
+  template <typename Call>
+  decltype(auto) on(Call call) const {
+    return std::visit([&](const auto& device) { return call(*device); }, device_);
+  }
+
  public:
-  virtual ~SoundDevice() = default;
+  explicit SoundDevice(std::unique_ptr<AlsaPcm> pcm) : device_(std::move(pcm)) {}
+  explicit SoundDevice(std::unique_ptr<PulseStream> stream) : device_(std::move(stream)) {}
 
   // Ready to play from its first sample: set up the first time, made ready again after a
   // rest. False when it cannot play (its server gone meanwhile).
-  virtual bool begin() = 0;
+  bool begin() {
+    return on([](auto& d) { return d.begin(); });
+  }
   // Frames it has room for now; -EPIPE once it has run dry, another negative errno when it
   // cannot go on.
-  virtual long room() = 0;
+  long room() {
+    return on([](auto& d) { return d.room(); });
+  }
   // Frames it was given and has not played yet, where it can tell, as the device last told
   // it: what judges whether it plays.
-  virtual bool unplayed(long& frames) = 0;
+  bool unplayed(long& frames) {
+    return on([&](auto& d) { return d.unplayed(frames); });
+  }
   // The same, as near as can be guessed for this moment: where a cue stopped goes on from.
-  virtual bool unplayedNow(long& frames) { return unplayed(frames); }
+  bool unplayedNow(long& frames) {
+    return on([&](auto& d) { return d.unplayedNow(frames); });
+  }
   // Frames taken of `samples` (the first ones given start the stream), -EAGAIN when none
   // fit, -EPIPE when it ran dry, another negative errno when it cannot go on.
-  virtual long write(std::span<const std::int16_t> samples) = 0;
+  long write(std::span<const std::int16_t> samples) {
+    return on([&](auto& d) { return d.write(samples); });
+  }
   // After running dry inside a cue: ready to take samples again.
-  virtual bool recover() = 0;
+  bool recover() {
+    return on([](auto& d) { return d.recover(); });
+  }
   // After a cue: true when it may stay as it is until the next one, costing nothing at rest.
-  virtual bool rest() = 0;
-
+  bool rest() {
+    return on([](auto& d) { return d.rest(); });
+  }
   // The most it holds.
-  virtual long bufferFrames() const = 0;
+  long bufferFrames() const {
+    return on([](const auto& d) { return d.bufferFrames(); });
+  }
   // Opening it connects to a sound server: worth opening ahead for the next cue.
-  virtual bool server() const = 0;
+  bool server() const {
+    return on([](const auto& d) { return d.server(); });
+  }
   // It keeps its stream between cues (rest() leaves it out of the server's work), so it is
   // made ready at start-up, not only connected.
-  virtual bool keepsStream() const = 0;
+  bool keepsStream() const {
+    return on([](const auto& d) { return d.keepsStream(); });
+  }
+
+ private:
+  std::variant<std::unique_ptr<AlsaPcm>, std::unique_ptr<PulseStream>> device_;
 };
 
 }  // namespace pc
