@@ -13,6 +13,7 @@ namespace pc {
 namespace {
 
 constexpr std::uint32_t bytes(unsigned frames) { return frames * sizeof(std::int16_t); }
+std::int64_t framesIn(std::int64_t microseconds) { return microseconds * kSampleRate / 1'000'000; }
 
 }  // namespace
 
@@ -33,10 +34,7 @@ PulseStream::PulseStream(const PulseLibrary& pulse, const PulseTarget& target)
 }
 
 PulseStream::~PulseStream() {
-  if (timing_ != nullptr) {
-    pa_.operation_cancel(timing_);
-    pa_.operation_unref(timing_);
-  }
+  dropTiming();
   if (stream_ != nullptr) {
     if (streamReady()) pa_.stream_disconnect(stream_);
     pa_.stream_unref(stream_);
@@ -54,6 +52,13 @@ bool PulseStream::connected() const {
 
 void PulseStream::release(pa_operation* op) const {
   if (op != nullptr) pa_.operation_unref(op);
+}
+
+void PulseStream::dropTiming() {
+  if (timing_ == nullptr) return;
+  pa_.operation_cancel(timing_);
+  pa_.operation_unref(timing_);
+  timing_ = nullptr;
 }
 
 bool PulseStream::streamReady() const {
@@ -83,8 +88,8 @@ bool PulseStream::await(const std::function<bool()>& done) {
 }
 
 bool PulseStream::makeStream() {
-  pa_sample_spec spec{PA_SAMPLE_S16NE, kSampleRate, 1};
-  stream_ = pa_.stream_new(context_, "Speaker", &spec, nullptr);
+  pa_sample_spec format{PA_SAMPLE_S16NE, kSampleRate, 1};  // libpulse's name for a format
+  stream_ = pa_.stream_new(context_, "Speaker", &format, nullptr);
   if (stream_ == nullptr) return false;
   // The whole cue fits, and the server is asked for its usual cycle (kPeriodFrames at a time),
   // so that it keeps it. Nothing is held back before playing: a cue is written whole before
@@ -138,8 +143,7 @@ long PulseStream::room() {
 }
 
 bool PulseStream::unplayed(long& frames) {
-  askTiming();
-  if (!timingFresh_) return false;
+  if (!timingFresh_) return false;  // asked for by room(), each look
   const pa_timing_info* timing = pa_.stream_get_timing_info(stream_);
   if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
   // What the server has not taken from the stream yet, and while it has some, what the sink
@@ -150,9 +154,8 @@ bool PulseStream::unplayed(long& frames) {
     frames = 0;
     return true;
   }
-  frames =
-      static_cast<long>(queued / std::int64_t{sizeof(std::int16_t)} +
-                        static_cast<std::int64_t>(timing->sink_usec) * kSampleRate / 1'000'000);
+  frames = static_cast<long>(queued / std::int64_t{sizeof(std::int16_t)} +
+                             framesIn(static_cast<std::int64_t>(timing->sink_usec)));
   return true;
 }
 
@@ -161,7 +164,7 @@ bool PulseStream::unplayedNow(long& frames) {
   if (!corked_) {
     // Timing is known as of its last answer; the stream has played on since.
     auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - timedAt_);
-    frames = std::max(0L, frames - static_cast<long>(since.count() * kSampleRate / 1'000'000));
+    frames = std::max(0L, frames - static_cast<long>(framesIn(since.count())));
   }
   return true;
 }
@@ -182,11 +185,7 @@ long PulseStream::write(std::span<const std::int16_t> samples) {
 
 bool PulseStream::rest() {
   if (!streamReady()) return false;
-  if (timing_ != nullptr) {
-    pa_.operation_cancel(timing_);
-    pa_.operation_unref(timing_);
-    timing_ = nullptr;
-  }
+  dropTiming();
   release(pa_.stream_cork(stream_, 1, nullptr, nullptr));
   release(pa_.stream_flush(stream_, nullptr, nullptr));
   corked_ = true;

@@ -56,6 +56,8 @@ class PulseStream {
   bool await(const std::function<bool()>& done);
   bool makeStream();
   void release(pa_operation* op) const;
+  // Gives up the timing request on its way, if any: its answer is not waited for.
+  void dropTiming();
   // Asks for the stream's timing while a cue plays, one request at a time.
   void askTiming();
   static void timed(pa_stream*, int success, void* self);
