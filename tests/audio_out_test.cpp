@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/alsa_config.hpp"
 #include "support/captured_stderr.hpp"
 #include "support/pulse_server.hpp"
 #include "support/scoped_env.hpp"
@@ -192,13 +192,9 @@ TEST(AudioOut, APulseDeviceIsPlayedOnTheServerItNames) {
   for (const std::string& e : server.env()) {
     if (e.starts_with("PULSE_SERVER=")) socket = e.substr(e.find('=') + 1);
   }
-  std::string config = (std::filesystem::temp_directory_path() / "varmotis-alsa-XXXXXX").string();
-  int fd = mkstemp(config.data());
-  ASSERT_GE(fd, 0);
-  std::string text = "pcm.!default { type pulse server \"" + socket + "\" }\n";
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-  ScopedEnv alsa("ALSA_CONFIG_PATH", config);
+  testsupport::AlsaConfig config("pcm.!default { type pulse server \"" + socket + "\" }\n");
+  ASSERT_FALSE(config.path().empty());
+  ScopedEnv alsa("ALSA_CONFIG_PATH", config.path());
   ScopedEnv elsewhere("PULSE_SERVER", "unix:/nonexistent/native");
   {
     testsupport::SpeakerLog log;
@@ -208,7 +204,6 @@ TEST(AudioOut, APulseDeviceIsPlayedOnTheServerItNames) {
     EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
     EXPECT_EQ(log.failures(), 0);
   }
-  unlink(config.c_str());
 }
 
 // The pulse plugin's client library starts a thread with the default attributes (as

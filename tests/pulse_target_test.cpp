@@ -1,45 +1,20 @@
 #include "pc/pulse_target.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "support/alsa_config.hpp"
 #include "support/captured_stderr.hpp"
 #include "support/scoped_env.hpp"
 
 namespace {
 
-// An ALSA configuration of the test's own, in a file that goes with the object.
-class AlsaConfig {
- public:
-  explicit AlsaConfig(const std::string& text) {
-    std::string name = (std::filesystem::temp_directory_path() / "varmotis-alsa-XXXXXX").string();
-    int fd = mkstemp(name.data());
-    if (fd >= 0) {
-      path_ = name;
-      (void)!write(fd, text.data(), text.size());
-      close(fd);
-    }
-  }
-  ~AlsaConfig() {
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  AlsaConfig(const AlsaConfig&) = delete;
-  AlsaConfig& operator=(const AlsaConfig&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Only a device that is the pulse plugin itself goes to its server directly, with the server
 // and sink its definition names (arguments too); anything else, built on it or not, does not.
 TEST(PulseTarget, IsTheServerAndSinkOfAPulseDeviceAndNothingElse) {
-  AlsaConfig config(R"(
+  testsupport::AlsaConfig config(R"(
 pcm.!default { type pulse }
 pcm.named { type pulse server "unix:/run/elsewhere/native" device "headphones" }
 pcm.argued {
