@@ -1,3 +1,3 @@
 // A console file that reaches the PC through its layer directory: allowed.
-#include "pc/cell_index.hpp"
+#include "pc/display/cell_index.hpp"
 #include "screen/console.hpp"
