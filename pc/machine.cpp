@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "pc/command.hpp"
-#include "pc/notice_view.hpp"
-#include "pc/process_setup.hpp"
+#include "pc/bios/command.hpp"
+#include "pc/display/notice_view.hpp"
+#include "pc/process/process_setup.hpp"
 
 namespace pc {
 

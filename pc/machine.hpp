@@ -13,14 +13,14 @@
 #include <string>
 
 #include "pc/clock.hpp"
-#include "pc/input_buffer.hpp"
-#include "pc/keys.hpp"
-#include "pc/line_editor.hpp"
-#include "pc/notice.hpp"
-#include "pc/painter.hpp"
-#include "pc/speaker.hpp"
-#include "pc/terminal_session.hpp"
-#include "pc/video.hpp"
+#include "pc/display/notice.hpp"
+#include "pc/display/video.hpp"
+#include "pc/keyboard/input_buffer.hpp"
+#include "pc/keyboard/keys.hpp"
+#include "pc/keyboard/line_editor.hpp"
+#include "pc/paint/painter.hpp"
+#include "pc/sound/speaker.hpp"
+#include "pc/terminal/terminal_session.hpp"
 
 namespace pc {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "pc/bios/number_scanner.hpp"
+#include "pc/bios/regular_file.hpp"
 #include "pc/machine.hpp"
-#include "pc/number_scanner.hpp"
-#include "pc/regular_file.hpp"
 #include "screen/interrupts.hpp"
 #include "screen/notices.hpp"
 

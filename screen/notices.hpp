@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pc/notice.hpp"
+#include "pc/display/notice.hpp"
 
 namespace varmotis {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "flow/cycle_texts.hpp"
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 #include "support/live_screen.hpp"
 
 namespace bench {

@@ -1,6 +1,6 @@
-#include "pc/bios.hpp"
+#include "pc/bios/bios.hpp"
 
-#include "pc/video.hpp"
+#include "pc/display/video.hpp"
 
 namespace pc {
 

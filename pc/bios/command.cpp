@@ -1,4 +1,4 @@
-#include "pc/command.hpp"
+#include "pc/bios/command.hpp"
 
 #include <strings.h>
 

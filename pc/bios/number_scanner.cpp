@@ -1,4 +1,4 @@
-#include "pc/number_scanner.hpp"
+#include "pc/bios/number_scanner.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "pc/input_buffer.hpp"
+#include "pc/keyboard/input_buffer.hpp"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
-#include "pc/frame.hpp"
+#include "pc/display/frame.hpp"
 
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 
 namespace pc {
 

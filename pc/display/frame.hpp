@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/cell_index.hpp"
-#include "pc/video.hpp"
+#include "pc/display/cell_index.hpp"
+#include "pc/display/video.hpp"
 
 namespace pc {
 

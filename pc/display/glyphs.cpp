@@ -1,11 +1,11 @@
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 
 #include <cstddef>
 
 namespace pc {
 
-// The table of pc/iran-system.tsv, written out here by hand; tests/glyphs_test.cpp checks that
-// the two agree row for row.
+// The table of pc/display/iran-system.tsv, written out here by hand;
+// tests/pc/display/glyphs_test.cpp checks that the two agree row for row.
 constexpr std::array<char32_t, 256> kIranSystemGlyphs = {
     0x0000,  // 0x00 NULL
     0x263A,  // 0x01 WHITE SMILING FACE

@@ -1,4 +1,4 @@
-#include "pc/notice_view.hpp"
+#include "pc/display/notice_view.hpp"
 
 #include <algorithm>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/notice.hpp"
+#include "pc/display/notice.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/video.hpp"
+#include "pc/display/video.hpp"
 
 #include <algorithm>
 

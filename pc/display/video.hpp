@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/cell_index.hpp"
+#include "pc/display/cell_index.hpp"
 
 namespace pc {
 

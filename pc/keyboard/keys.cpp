@@ -1,10 +1,10 @@
-#include "pc/keys.hpp"
+#include "pc/keyboard/keys.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/line_editor.hpp"
+#include "pc/keyboard/line_editor.hpp"
 
 #include <utility>
 

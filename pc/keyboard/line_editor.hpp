@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/video.hpp"
+#include "pc/display/video.hpp"
 
 namespace pc {
 

@@ -1,9 +1,9 @@
-#include "pc/encoder.hpp"
+#include "pc/paint/encoder.hpp"
 
 #include <charconv>
 #include <string_view>
 
-#include "pc/utf8.hpp"
+#include "pc/paint/utf8.hpp"
 
 namespace pc {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/frame.hpp"
-#include "pc/terminal_caps.hpp"
+#include "pc/display/frame.hpp"
+#include "pc/terminal/terminal_caps.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/frame_diff.hpp"
+#include "pc/paint/frame_diff.hpp"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <bitset>
 #include <optional>
 
-#include "pc/frame.hpp"
+#include "pc/display/frame.hpp"
 
 namespace pc {
 

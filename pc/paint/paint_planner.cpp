@@ -1,4 +1,4 @@
-#include "pc/paint_planner.hpp"
+#include "pc/paint/paint_planner.hpp"
 
 namespace pc {
 

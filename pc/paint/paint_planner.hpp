@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "pc/encoder.hpp"
-#include "pc/frame_diff.hpp"
+#include "pc/paint/encoder.hpp"
+#include "pc/paint/frame_diff.hpp"
 
 namespace pc {
 

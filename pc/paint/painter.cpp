@@ -1,8 +1,8 @@
-#include "pc/painter.hpp"
+#include "pc/paint/painter.hpp"
 
 #include <algorithm>
 
-#include "pc/utf8.hpp"
+#include "pc/paint/utf8.hpp"
 
 namespace pc {
 

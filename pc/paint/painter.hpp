@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "pc/encoder.hpp"
-#include "pc/frame.hpp"
-#include "pc/frame_diff.hpp"
-#include "pc/notice_view.hpp"
-#include "pc/paint_planner.hpp"
-#include "pc/terminal_caps.hpp"
-#include "pc/video.hpp"
+#include "pc/display/frame.hpp"
+#include "pc/display/notice_view.hpp"
+#include "pc/display/video.hpp"
+#include "pc/paint/encoder.hpp"
+#include "pc/paint/frame_diff.hpp"
+#include "pc/paint/paint_planner.hpp"
+#include "pc/terminal/terminal_caps.hpp"
 
 namespace pc {
 

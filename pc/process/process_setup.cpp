@@ -1,4 +1,4 @@
-#include "pc/process_setup.hpp"
+#include "pc/process/process_setup.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "pc/crash_signals.hpp"
+#include "pc/terminal/crash_signals.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/alsa_modules.hpp"
+#include "pc/sound/alsa_modules.hpp"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,8 +1,8 @@
-#include "pc/alsa_pcm.hpp"
+#include "pc/sound/alsa_pcm.hpp"
 
-#include "pc/alsa_modules.hpp"
-#include "pc/audio_out.hpp"
-#include "pc/stderr_aside.hpp"
+#include "pc/process/stderr_aside.hpp"
+#include "pc/sound/alsa_modules.hpp"
+#include "pc/sound/audio_out.hpp"
 
 namespace pc {
 

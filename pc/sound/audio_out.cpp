@@ -1,4 +1,4 @@
-#include "pc/audio_out.hpp"
+#include "pc/sound/audio_out.hpp"
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
@@ -16,14 +16,14 @@
 #include <mutex>
 #include <string>
 
-#include "pc/alsa_pcm.hpp"
-#include "pc/process_setup.hpp"
-#include "pc/pulse_library.hpp"
-#include "pc/pulse_stream.hpp"
-#include "pc/pulse_target.hpp"
-#include "pc/signals.hpp"
-#include "pc/sound_device.hpp"
-#include "pc/thread_signals.hpp"
+#include "pc/process/process_setup.hpp"
+#include "pc/process/thread_signals.hpp"
+#include "pc/sound/alsa_pcm.hpp"
+#include "pc/sound/pulse_library.hpp"
+#include "pc/sound/pulse_stream.hpp"
+#include "pc/sound/pulse_target.hpp"
+#include "pc/sound/sound_device.hpp"
+#include "pc/terminal/signals.hpp"
 
 namespace pc {
 

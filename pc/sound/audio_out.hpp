@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/speaker_observer.hpp"
-#include "pc/tone_synth.hpp"
+#include "pc/sound/speaker_observer.hpp"
+#include "pc/sound/tone_synth.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/pulse_library.hpp"
+#include "pc/sound/pulse_library.hpp"
 
 #include <dlfcn.h>
 

@@ -1,12 +1,12 @@
-#include "pc/pulse_stream.hpp"
+#include "pc/sound/pulse_stream.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
-#include "pc/audio_out.hpp"
 #include "pc/clock.hpp"
-#include "pc/stderr_aside.hpp"
+#include "pc/process/stderr_aside.hpp"
+#include "pc/sound/audio_out.hpp"
 
 namespace pc {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "pc/clock.hpp"
-#include "pc/pulse_library.hpp"
-#include "pc/pulse_target.hpp"
+#include "pc/sound/pulse_library.hpp"
+#include "pc/sound/pulse_target.hpp"
 
 namespace pc {
 

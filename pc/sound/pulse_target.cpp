@@ -1,4 +1,4 @@
-#include "pc/pulse_target.hpp"
+#include "pc/sound/pulse_target.hpp"
 
 #include <alsa/asoundlib.h>
 

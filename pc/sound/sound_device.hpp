@@ -10,8 +10,8 @@
 #include <span>
 #include <variant>
 
-#include "pc/alsa_pcm.hpp"
-#include "pc/pulse_stream.hpp"
+#include "pc/sound/alsa_pcm.hpp"
+#include "pc/sound/pulse_stream.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/speaker.hpp"
+#include "pc/sound/speaker.hpp"
 
 namespace pc {
 

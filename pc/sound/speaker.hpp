@@ -14,9 +14,9 @@
 #include <chrono>
 #include <optional>
 
-#include "pc/audio_out.hpp"
-#include "pc/speaker_observer.hpp"
-#include "pc/tone_synth.hpp"
+#include "pc/sound/audio_out.hpp"
+#include "pc/sound/speaker_observer.hpp"
+#include "pc/sound/tone_synth.hpp"
 
 namespace pc {
 

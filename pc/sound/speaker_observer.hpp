@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pc/tone_synth.hpp"
+#include "pc/sound/tone_synth.hpp"
 
 namespace pc {
 

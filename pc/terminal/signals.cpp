@@ -1,4 +1,4 @@
-#include "pc/signals.hpp"
+#include "pc/terminal/signals.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pc/crash_signals.hpp"
-#include "pc/terminal.hpp"
+#include "pc/terminal/crash_signals.hpp"
+#include "pc/terminal/terminal.hpp"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/terminal.hpp"
+#include "pc/terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "pc/signals.hpp"
+#include "pc/terminal/signals.hpp"
 
 namespace pc {
 

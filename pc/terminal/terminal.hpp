@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/terminal_caps.hpp"
+#include "pc/terminal/terminal_caps.hpp"
 
 namespace pc {
 

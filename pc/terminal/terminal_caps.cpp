@@ -1,12 +1,12 @@
-#include "pc/terminal_caps.hpp"
+#include "pc/terminal/terminal_caps.hpp"
 
 #include <term.h>  // its macros name capabilities: kept to this file
 
 #include <cstdlib>
 #include <string_view>
 
-#include "pc/process_setup.hpp"
-#include "pc/terminfo_reader.hpp"
+#include "pc/process/process_setup.hpp"
+#include "pc/terminal/terminfo_reader.hpp"
 
 namespace pc {
 

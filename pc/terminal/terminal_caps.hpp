@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "pc/capability_forms.hpp"
-#include "pc/palette.hpp"
+#include "pc/display/palette.hpp"
+#include "pc/terminal/capability_forms.hpp"
 
 namespace pc {
 

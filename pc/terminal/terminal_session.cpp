@@ -1,4 +1,4 @@
-#include "pc/terminal_session.hpp"
+#include "pc/terminal/terminal_session.hpp"
 
 #include <unistd.h>
 

@@ -15,10 +15,10 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/cell_index.hpp"
 #include "pc/clock.hpp"
-#include "pc/signals.hpp"
-#include "pc/terminal.hpp"
+#include "pc/display/cell_index.hpp"
+#include "pc/terminal/signals.hpp"
+#include "pc/terminal/terminal.hpp"
 
 namespace pc {
 

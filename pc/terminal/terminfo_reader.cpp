@@ -1,4 +1,4 @@
-#include "pc/terminfo_reader.hpp"
+#include "pc/terminal/terminfo_reader.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -8,10 +8,10 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "pc/process_setup.hpp"
-#include "pc/signals.hpp"
-#include "pc/stderr_aside.hpp"
-#include "pc/thread_signals.hpp"
+#include "pc/process/process_setup.hpp"
+#include "pc/process/stderr_aside.hpp"
+#include "pc/process/thread_signals.hpp"
+#include "pc/terminal/signals.hpp"
 
 namespace pc {
 

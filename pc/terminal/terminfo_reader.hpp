@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/terminal_caps.hpp"
+#include "pc/terminal/terminal_caps.hpp"
 
 namespace pc {
 

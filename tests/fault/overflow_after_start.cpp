@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pc/signals.hpp"
+#include "pc/terminal/signals.hpp"
 
 namespace {
 

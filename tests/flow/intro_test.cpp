@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "flow/intro_texts.hpp"
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 #include "screen/console.hpp"
 #include "support/arabic_forms.hpp"
 #include "support/memory_machine.hpp"

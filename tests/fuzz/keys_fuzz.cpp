@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "pc/keys.hpp"
+#include "pc/keyboard/keys.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/input_buffer.hpp"
-#include "pc/number_scanner.hpp"
+#include "pc/bios/number_scanner.hpp"
+#include "pc/keyboard/input_buffer.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "pc/terminal.hpp"
+#include "pc/terminal/terminal.hpp"
 #include "support/memory_machine.hpp"
 #include "support/modes.hpp"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "flow/cycle_texts.hpp"
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 #include "support/cycle_session.hpp"
 #include "support/expected_screen.hpp"
 #include "support/live_screen.hpp"

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/terminal.hpp"
-#include "pc/terminal_session.hpp"
+#include "pc/terminal/terminal.hpp"
+#include "pc/terminal/terminal_session.hpp"
 #include "support/live_screen.hpp"
 #include "support/modes.hpp"
 #include "support/program_screens.hpp"

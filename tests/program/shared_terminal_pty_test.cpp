@@ -9,7 +9,7 @@
 
 #include "flow/cycle_texts.hpp"
 #include "flow/intro_texts.hpp"
-#include "pc/terminal.hpp"
+#include "pc/terminal/terminal.hpp"
 #include "support/expected_screen.hpp"
 #include "support/live_screen.hpp"
 #include "support/modes.hpp"

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "flow/intro_texts.hpp"
-#include "pc/terminal.hpp"
-#include "pc/terminal_session.hpp"
+#include "pc/terminal/terminal.hpp"
+#include "pc/terminal/terminal_session.hpp"
 #include "support/expected_screen.hpp"
 #include "support/modes.hpp"
 #include "support/pty_process.hpp"

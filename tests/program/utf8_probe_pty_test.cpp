@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "flow/intro_texts.hpp"
-#include "pc/terminal.hpp"
-#include "pc/terminal_session.hpp"
+#include "pc/terminal/terminal.hpp"
+#include "pc/terminal/terminal_session.hpp"
 #include "screen/notices.hpp"
 #include "support/live_screen.hpp"
 #include "support/modes.hpp"

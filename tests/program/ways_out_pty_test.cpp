@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "flow/cycle_texts.hpp"
-#include "pc/terminal.hpp"
+#include "pc/terminal/terminal.hpp"
 #include "support/live_screen.hpp"
 #include "support/modes.hpp"
 #include "support/program_screens.hpp"

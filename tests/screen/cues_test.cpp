@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "pc/tone_synth.hpp"
+#include "pc/sound/tone_synth.hpp"
 #include "support/memory_machine.hpp"
 #include "support/speaker_log.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 #include "support/vga_colours.hpp"
 
 namespace testsupport {

@@ -2,7 +2,7 @@
 // A terminal with every capability the painter can use (xterm's), for in-memory tests of the
 // painter and the encoder.
 
-#include "pc/terminal_caps.hpp"
+#include "pc/terminal/terminal_caps.hpp"
 
 namespace testsupport {
 

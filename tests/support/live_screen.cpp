@@ -1,6 +1,6 @@
 #include "support/live_screen.hpp"
 
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 #include "flow/cycle_texts.hpp"
 #include "flow/evaluate.hpp"
 #include "flow/intro_texts.hpp"
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 #include "support/expected_screen.hpp"
 #include "support/live_screen.hpp"
 

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "pc/terminal.hpp"
-#include "pc/terminal_session.hpp"
+#include "pc/terminal/terminal.hpp"
+#include "pc/terminal/terminal_session.hpp"
 #include "support/isolated_environment.hpp"
 
 namespace testsupport {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "pc/speaker_observer.hpp"
+#include "pc/sound/speaker_observer.hpp"
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "pc/capability_forms.hpp"
+#include "pc/terminal/capability_forms.hpp"
 
 namespace testsupport {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "pc/utf8.hpp"
+#include "pc/paint/utf8.hpp"
 #include "support/frame_end.hpp"
 #include "support/vga_colours.hpp"
 

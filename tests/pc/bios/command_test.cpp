@@ -1,6 +1,6 @@
 // The PC's command interpreter knows one program, its resident display.
 
-#include "pc/command.hpp"
+#include "pc/bios/command.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/regular_file.hpp"
+#include "pc/bios/regular_file.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

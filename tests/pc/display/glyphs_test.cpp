@@ -1,4 +1,4 @@
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ using testsupport::letterForm;
 
 // The compiled table must say what the project's glyph table file says, row for row.
 TEST(Glyphs, TableMatchesTheGlyphFile) {
-  std::ifstream file(VARMOTIS_SOURCE_DIR "/pc/iran-system.tsv");
-  ASSERT_TRUE(file) << "pc/iran-system.tsv missing";
+  std::ifstream file(VARMOTIS_SOURCE_DIR "/pc/display/iran-system.tsv");
+  ASSERT_TRUE(file) << "pc/display/iran-system.tsv missing";
   std::string line;
   int rows = 0;
   while (std::getline(file, line)) {

@@ -1,4 +1,4 @@
-#include "pc/palette.hpp"
+#include "pc/display/palette.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/input_buffer.hpp"
+#include "pc/keyboard/input_buffer.hpp"
 
 #include <gtest/gtest.h>
 

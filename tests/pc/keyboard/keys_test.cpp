@@ -1,4 +1,4 @@
-#include "pc/keys.hpp"
+#include "pc/keyboard/keys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/glyphs.hpp"
-#include "pc/utf8.hpp"
+#include "pc/display/glyphs.hpp"
+#include "pc/paint/utf8.hpp"
 #include "support/arabic_forms.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/encoder.hpp"
+#include "pc/paint/encoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "pc/frame_diff.hpp"
+#include "pc/paint/frame_diff.hpp"
 
 #include <gtest/gtest.h>
 
-#include "pc/glyphs.hpp"
+#include "pc/display/glyphs.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/palette.hpp"
+#include "pc/display/palette.hpp"
 #include "support/live_screen.hpp"
 #include "support/program_screens.hpp"
 #include "support/pty_process.hpp"

@@ -1,4 +1,4 @@
-#include "pc/painter.hpp"
+#include "pc/paint/painter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/glyphs.hpp"
-#include "pc/terminal.hpp"
-#include "pc/utf8.hpp"
+#include "pc/display/glyphs.hpp"
+#include "pc/paint/utf8.hpp"
+#include "pc/terminal/terminal.hpp"
 #include "support/full_caps.hpp"
 #include "support/terminfo_entry.hpp"
 #include "support/vterm_screen.hpp"

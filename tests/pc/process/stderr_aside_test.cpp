@@ -1,4 +1,4 @@
-#include "pc/stderr_aside.hpp"
+#include "pc/process/stderr_aside.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "pc/audio_out.hpp"
+#include "pc/sound/audio_out.hpp"
 
 #include <gtest/gtest.h>
 #include <limits.h>

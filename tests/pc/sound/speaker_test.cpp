@@ -1,4 +1,4 @@
-#include "pc/speaker.hpp"
+#include "pc/sound/speaker.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "pc/tone_synth.hpp"
+#include "pc/sound/tone_synth.hpp"
 
 #include <gtest/gtest.h>
 

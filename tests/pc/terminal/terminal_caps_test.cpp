@@ -1,4 +1,4 @@
-#include "pc/terminal_caps.hpp"
+#include "pc/terminal/terminal_caps.hpp"
 
 #include <gtest/gtest.h>
 
