@@ -43,18 +43,9 @@ Clock::time_point fromTicks(std::int64_t n) { return Clock::time_point(Clock::du
 }  // namespace
 
 struct AudioOut::Core {
-  Core(std::string d, SpeakerObserver* o) : device(std::move(d)), observer(o) {}
+  explicit Core(std::string d) : device(std::move(d)) {}
 
   const std::string device;
-  // Reached only under observerMutex: the owner lets go of it when it goes, even while the
-  // thread lives on.
-  SpeakerObserver* observer;
-  std::mutex observerMutex;
-  template <typename Call>
-  void tell(Call call) {
-    std::lock_guard lock(observerMutex);
-    if (observer != nullptr) call(*observer);
-  }
   // How the cues fare, for the program thread's bell.
   std::atomic<int> startedCue{0};  // the device has taken samples of it
   std::atomic<int> playedCue{0};
@@ -217,7 +208,6 @@ class Writer {
   // cues without asking the server for its timing all the while. (Without libpulse, which
   // the plugin itself needs, the plugin is left to try.)
   std::unique_ptr<SoundDevice> openDevice() {
-    Clock::time_point started = Clock::now();
     std::unique_ptr<SoundDevice> device;
     std::optional<PulseTarget> pulse = pulseTargetOf(core_.device);
     if (pulse && pulse_.load()) {
@@ -227,21 +217,12 @@ class Writer {
       auto pcm = std::make_unique<AlsaPcm>(core_.device);
       if (*pcm) device = std::make_unique<SoundDevice>(std::move(pcm));
     }
-    auto took = Clock::now() - started;
-    core_.tell([&](SpeakerObserver& o) {
-      if (device) {
-        o.deviceOpened(took);
-      } else {
-        o.deviceFailed();
-      }
-    });
     return device;
   }
 
-  // Makes `pcm` ready to play; one that cannot play is closed and told as failed.
+  // Makes `pcm` ready to play; one that cannot play is closed.
   bool ready(std::unique_ptr<SoundDevice>& pcm) {
     if (pcm->begin()) return true;
-    core_.tell([](SpeakerObserver& o) { o.deviceFailed(); });
     pcm.reset();
     return false;
   }
@@ -357,11 +338,6 @@ class Writer {
       }
       std::size_t took = done > 0 ? static_cast<std::size_t>(done) : 0;
       if (took < frames) track_.rewind(position + took);
-      if (took > 0) {
-        core_.tell([&](SpeakerObserver& o) {
-          o.samplesWritten(cue_, position, std::span(samples.data(), took));
-        });
-      }
       if (deviceWritten_ == 0 && took > 0) firstWriteAt_ = now;
       deviceWritten_ += static_cast<long long>(took);
       room -= took;
@@ -462,8 +438,7 @@ bool startThread(pthread_t& thread, const std::shared_ptr<Core>& core) {
 
 }  // namespace
 
-AudioOut::AudioOut(std::string device, SpeakerObserver* observer)
-    : core_(std::make_shared<Core>(std::move(device), observer)) {
+AudioOut::AudioOut(std::string device) : core_(std::make_shared<Core>(std::move(device))) {
   threadStarted_ = startThread(thread_, core_);
   if (!threadStarted_) {
     core_->failedCue.store(INT32_MAX);
@@ -472,10 +447,6 @@ AudioOut::AudioOut(std::string device, SpeakerObserver* observer)
 
 AudioOut::~AudioOut() {
   if (!threadStarted_) return;
-  {
-    std::lock_guard lock(core_->observerMutex);
-    core_->observer = nullptr;
-  }
   std::unique_lock lock(core_->mutex);
   core_->stop = true;
   core_->wake.notify_all();
@@ -490,7 +461,7 @@ AudioOut::~AudioOut() {
 
 void AudioOut::event(int cue, ToneEvent event) { core_->push({Message::Kind::kEvent, cue, event}); }
 
-void AudioOut::hold(int cue, Clock::time_point until) {
+void AudioOut::hold(int cue, MachineTime until) {
   core_->push({Message::Kind::kHold, cue, {until, 0}});
 }
 

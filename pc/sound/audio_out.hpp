@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 
-#include "pc/sound/speaker_observer.hpp"
 #include "pc/sound/tone_synth.hpp"
 
 namespace pc {
@@ -38,7 +37,7 @@ class AudioOut {
 
   // Returns at once; the device is opened in the background, so that what it needs is loaded
   // and it is ready before the first cue.
-  explicit AudioOut(std::string device = "default", SpeakerObserver* observer = nullptr);
+  explicit AudioOut(std::string device = "default");
   // Waits for the thread briefly (kExitWait): a thread held up by a hung server is let go,
   // and cleans up after itself should it ever return.
   ~AudioOut();
@@ -49,7 +48,7 @@ class AudioOut {
   // later cue's first event ends every earlier cue.
   void event(int cue, ToneEvent event);
   // The speaker stays as it is until at least `until` (a delay while a tone sounds).
-  void hold(int cue, Clock::time_point until);
+  void hold(int cue, MachineTime until);
   // No more of the cue is coming ahead of time: once the speaker is off, it ends there.
   void endCue(int cue);
   // How cue `cue`, started at `startedAt`, fares at `now` (both on the real clock).

@@ -1,5 +1,7 @@
 #include "pc/sound/speaker.hpp"
 
+#include "pc/process/process_setup.hpp"
+
 namespace pc {
 
 namespace {
@@ -10,11 +12,18 @@ constexpr std::chrono::milliseconds kLookEvery{40};
 
 }  // namespace
 
-Speaker::Speaker(Output output, SpeakerObserver* observer) : observer_(observer) {
-  if (output == Output::kDevice) out_.emplace("default", observer);
+Speaker::Output soundOutput(Speaker::Output wanted) {
+  if (wanted == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
+    return Speaker::Output::kNone;
+  }
+  return wanted;
 }
 
-bool Speaker::sound(unsigned hz, Clock::time_point at) {
+Speaker::Speaker(Output output, const CueClock& clock) : clock_(clock) {
+  if (output == Output::kDevice) out_.emplace("default");
+}
+
+bool Speaker::sound(unsigned hz, MachineTime at) {
   int divisor = timerDivisor(hz);
   if (divisor == 0) {
     nosound(at);
@@ -22,24 +31,22 @@ bool Speaker::sound(unsigned hz, Clock::time_point at) {
   }
   bool starts = !inCue_ && divisor_ == 0;
   divisor_ = divisor;
-  if (observer_ != nullptr) observer_->toneEvent({at, divisor});
   if (starts) {
     ++cue_;
     inCue_ = true;
     resolved_ = false;
-    cueStarted_ = Clock::now();
+    cueStarted_ = clock_.clockNow();
   }
   if (out_) out_->event(cue_, {at, divisor});
   return starts && !out_ && ring();
 }
 
-void Speaker::nosound(Clock::time_point at) {
+void Speaker::nosound(MachineTime at) {
   divisor_ = 0;
-  if (observer_ != nullptr) observer_->toneEvent({at, 0});
   if (out_ && cue_ > 0) out_->event(cue_, {at, 0});
 }
 
-void Speaker::hold(Clock::time_point until) {
+void Speaker::hold(MachineTime until) {
   if (out_ && divisor_ != 0 && cue_ > 0) out_->hold(cue_, until);
 }
 
@@ -51,20 +58,19 @@ void Speaker::endCue() {
 
 bool Speaker::ring() {
   resolved_ = true;
-  if (observer_ != nullptr) observer_->bellRung(cue_);
   return true;
 }
 
-std::optional<Clock::time_point> Speaker::nextCheck() const {
+std::optional<MachineTime> Speaker::nextCheck() const {
   if (resolved_ || !out_) return std::nullopt;
-  Clock::time_point first = cueStarted_ + kFirstLook;
-  Clock::time_point now = Clock::now();
+  MachineTime first = cueStarted_ + kFirstLook;
+  MachineTime now = clock_.clockNow();
   return now < first ? first : now + kLookEvery;
 }
 
-bool Speaker::check(Clock::time_point now) {
+bool Speaker::check() {
   if (resolved_ || !out_) return false;
-  switch (out_->cue(cue_, cueStarted_, now)) {
+  switch (out_->cue(cue_, clock_.realAt(cueStarted_), clock_.realNow())) {
     case AudioOut::Cue::kPlaying:
       return false;
     case AudioOut::Cue::kPlayed:
@@ -77,12 +83,10 @@ bool Speaker::check(Clock::time_point now) {
 }
 
 void Speaker::suspend() {
-  stoppedAt_ = Clock::now();
   if (out_) out_->suspend();
 }
 
 void Speaker::resume() {
-  cueStarted_ += Clock::now() - stoppedAt_;  // the time stopped does not count against a start
   if (out_) out_->resume();
 }
 

@@ -14,8 +14,9 @@
 #include <chrono>
 #include <optional>
 
+#include "pc/clock.hpp"
+#include "pc/cue_clock.hpp"
 #include "pc/sound/audio_out.hpp"
-#include "pc/sound/speaker_observer.hpp"
 #include "pc/sound/tone_synth.hpp"
 
 namespace pc {
@@ -24,25 +25,25 @@ class Speaker {
  public:
   enum class Output { kDevice, kNone };  // kNone never touches an audio device
 
-  // kDevice starts the audio thread and returns at once.
-  explicit Speaker(Output output, SpeakerObserver* observer = nullptr);
+  // kDevice starts the audio thread and returns at once. Times are read from `clock`.
+  Speaker(Output output, const CueClock& clock);
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
-  // Starts a steady tone of kTimerClock / timerDivisor(hz) Hz at `at` (machine time); a
-  // divisor of 0 turns the speaker off instead. True when the terminal bell must stand in now.
-  bool sound(unsigned hz, Clock::time_point at);
-  void nosound(Clock::time_point at);
+  // Starts a steady tone of kTimerClock / timerDivisor(hz) Hz at `at`; a divisor of 0 turns
+  // the speaker off instead. True when the terminal bell must stand in now.
+  bool sound(unsigned hz, MachineTime at);
+  void nosound(MachineTime at);
   bool on() const { return divisor_ != 0; }
   // A delay while the tone sounds: it lasts until at least `until`.
-  void hold(Clock::time_point until);
+  void hold(MachineTime until);
   // The cue is over as far as the program goes: the next tone after silence starts a new one.
   void endCue();
 
-  // While a cue may still need the bell: when to look again (real time), and the look itself,
-  // true when the bell must stand in now.
-  std::optional<Clock::time_point> nextCheck() const;
-  bool check(Clock::time_point now);
+  // While a cue may still need the bell: when to look again, and the look itself, true when
+  // the bell must stand in now.
+  std::optional<MachineTime> nextCheck() const;
+  bool check();
 
   // The process is about to stop / has continued: no tone sounds while we are stopped, and
   // the cue goes on afterwards with what was not played.
@@ -52,14 +53,19 @@ class Speaker {
  private:
   bool ring();
 
-  SpeakerObserver* observer_;
+  const CueClock& clock_;
   std::optional<AudioOut> out_;
   int divisor_ = 0;
-  int cue_ = 0;                     // the latest cue, from 1
-  bool inCue_ = false;              // its events are still coming
-  bool resolved_ = true;            // played, or the bell has rung for it
-  Clock::time_point cueStarted_{};  // real time
-  Clock::time_point stoppedAt_{};
+  int cue_ = 0;               // the latest cue, from 1
+  bool inCue_ = false;        // its events are still coming
+  bool resolved_ = true;      // played, or the bell has rung for it
+  MachineTime cueStarted_{};  // as the clock showed it when the cue began
 };
+
+// The sound system needs descriptors of its own, and fails hard without them: with fewer
+// than this many to spare when the PC starts, it runs without sound.
+inline constexpr int kSoundDescriptors = 8;
+// `wanted`, or kNone where the process cannot spare the descriptors.
+Speaker::Output soundOutput(Speaker::Output wanted);
 
 }  // namespace pc

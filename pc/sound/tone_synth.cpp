@@ -9,7 +9,7 @@ namespace {
 
 // Exact for whole nanoseconds times a whole sample rate, so an event on a sample's time lands
 // on that sample and not on the next.
-double samplesIn(Clock::duration span, double sampleRate) {
+double samplesIn(MachineClock::duration span, double sampleRate) {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(span).count();
   return static_cast<double>(ns) * sampleRate / 1e9;
 }
@@ -45,7 +45,7 @@ void SquareWave::render(std::span<float> out) noexcept {
   }
 }
 
-double ToneTrack::sampleOf(Clock::time_point t) const noexcept {
+double ToneTrack::sampleOf(MachineTime t) const noexcept {
   return samplesIn(t - origin_, sampleRate_);
 }
 
@@ -75,7 +75,7 @@ bool ToneTrack::add(ToneEvent event) noexcept {
   return true;
 }
 
-void ToneTrack::hold(Clock::time_point until) noexcept {
+void ToneTrack::hold(MachineTime until) noexcept {
   holdUntil_ = std::max(holdUntil_, sampleAt(until));
 }
 
