@@ -2,13 +2,10 @@
 // 48 kHz on a private runtime directory, its monitor recorded while the real program goes
 // through rounds of the cycle (the height prompt's beep, the weight prompt's beep, the
 // result's tune: three cues a round), each cue after a couple of seconds of silence.
-//   --server=pulseaudio      PulseAudio, through ALSA's pulse plugin (the default)
-//   --server=pipewire-pulse  PipeWire with wireplumber, through the pulse plugin and
-//                            pipewire-pulse
-//   --server=pipewire-alsa   the same PipeWire through its own ALSA plugin (installed, or
-//                            unpacked under $VARMOTIS_PIPEWIRE_ALSA)
-//   --loops=N                N busy loops on the machine meanwhile (default 0)
-//   --rounds=N               rounds of three cues (default 12)
+//   --server=NAME    one of kServers below (the default is the first)
+//   --servers        prints the servers' names, one a line, and nothing else
+//   --loops=N        N busy loops on the machine meanwhile (default 0)
+//   --rounds=N       rounds of three cues (default 12)
 // From the recording: cues broken (heard in pieces, cut or lost) and dropouts inside them,
 // each tone's length and the music's total, and the onset: from the moment the program
 // sounded a cue (the frame painted just before it: the weight screen, the weight's Enter;
@@ -62,10 +59,27 @@ constexpr Step kMusic[] = {{1193181.0 / 1193, 100},
                            {1193181.0 / 954, 100},
                            {1193181.0 / 5965, 200}};
 
+// The servers measured, the one list of them (scripts/bench.sh asks for it).
+struct Server {
+  const char* name;
+  bool pipewire;
+  testsupport::PipeWireServer::Path path;
+};
+constexpr Server kServers[] = {
+    // PulseAudio, through ALSA's pulse plugin.
+    {"pulseaudio", false, {}},
+    // PipeWire with wireplumber, through the pulse plugin and pipewire-pulse.
+    {"pipewire-pulse", true, testsupport::PipeWireServer::Path::kPulse},
+    // The same PipeWire through its own ALSA plugin (installed, or unpacked under
+    // $VARMOTIS_PIPEWIRE_ALSA).
+    {"pipewire-alsa", true, testsupport::PipeWireServer::Path::kAlsa},
+};
+
 struct Options {
-  std::string server = "pulseaudio";
+  std::string server = kServers[0].name;
   int loops = 0;
   int rounds = 12;
+  bool list = false;
 };
 Options& options() {
   static Options o;
@@ -164,14 +178,17 @@ void heard(benchmark::State& state) {
   std::unique_ptr<testsupport::SoundServer> server;
   std::vector<pid_t> serverPids;
   testsupport::PipeWireServer* pipewire = nullptr;
-  if (options().server == "pulseaudio") {
+  const Server* chosen = std::find_if(std::begin(kServers), std::end(kServers),
+                                      [](const Server& s) { return options().server == s.name; });
+  if (chosen == std::end(kServers)) {
+    return state.SkipWithError(("no server named " + options().server).c_str());
+  }
+  if (!chosen->pipewire) {
     auto pulse = std::make_unique<testsupport::PulseServer>();
     serverPids = {pulse->pid()};
     server = std::move(pulse);
   } else {
-    auto pw = std::make_unique<testsupport::PipeWireServer>(
-        options().server == "pipewire-alsa" ? testsupport::PipeWireServer::Path::kAlsa
-                                            : testsupport::PipeWireServer::Path::kPulse);
+    auto pw = std::make_unique<testsupport::PipeWireServer>(chosen->path);
     serverPids = pw->pids();
     pipewire = pw.get();
     server = std::move(pw);
@@ -343,6 +360,8 @@ std::vector<char*> takeOptions(int argc, char** argv) {
       options().loops = std::max(0, std::atoi(argv[i] + 8));
     } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
       options().rounds = std::max(1, std::atoi(argv[i] + 9));
+    } else if (std::strcmp(argv[i], "--servers") == 0) {
+      options().list = true;
     } else {
       rest.push_back(argv[i]);
     }
@@ -354,6 +373,10 @@ std::vector<char*> takeOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   std::vector<char*> args = takeOptions(argc, argv);
+  if (options().list) {
+    for (const Server& s : kServers) std::printf("%s\n", s.name);
+    return 0;
+  }
   return bench::main(static_cast<int>(args.size()), args.data(), [] {
     using Kind = Target::Kind;
     int cues = options().rounds * 3;

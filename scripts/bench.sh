@@ -26,11 +26,12 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARMOTIS_TESTS=OFF -DVARM
   >/dev/null
 cmake --build build-bench -j "$jobs" >/dev/null
 
-# The heard rows are measured on PulseAudio and on PipeWire by both of its paths. PipeWire's
-# daemons come from Debian; its ALSA plugin (pipewire-alsa) conflicts with the pulseaudio
-# package, so it is unpacked into build-bench/ rather than installed.
-heard_servers="pulseaudio"
+# The heard rows are measured on each server bench_heard lists: PulseAudio and PipeWire by both
+# of its paths. PipeWire's daemons come from Debian; its ALSA plugin (pipewire-alsa) conflicts
+# with the pulseaudio package, so it is unpacked into build-bench/ rather than installed. A
+# smoke run takes bench_heard's first server, its default.
 if [ -z "$smoke" ]; then
+  heard_servers=$(build-bench/bench/bench_heard --servers)
   . scripts/packages.sh
   install_missing pipewire pipewire-pulse wireplumber dbus-daemon
   if [ ! -d build-bench/pipewire-alsa ]; then
@@ -39,7 +40,6 @@ if [ -z "$smoke" ]; then
   fi
   VARMOTIS_PIPEWIRE_ALSA=$(pwd)/build-bench/pipewire-alsa
   export VARMOTIS_PIPEWIRE_ALSA
-  heard_servers="pulseaudio pipewire-pulse pipewire-alsa"
 fi
 
 out=$(mktemp -d)
