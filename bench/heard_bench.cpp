@@ -2,7 +2,7 @@
 // 48 kHz on a private runtime directory, its monitor recorded while the real program goes
 // through rounds of the cycle (the height prompt's beep, the weight prompt's beep, the
 // result's tune: three cues a round), each cue after a couple of seconds of silence.
-//   --server=NAME    one of kServers below (the default is the first)
+//   --server=NAME    one of the servers of support/sound_servers.hpp (the default: the first)
 //   --servers        prints the servers' names, one a line, and nothing else
 //   --loops=N        N busy loops on the machine meanwhile (default 0)
 //   --rounds=N       rounds of three cues (default 12)
@@ -32,10 +32,9 @@
 #include <sstream>
 #include <thread>
 
-#include "support/pipewire_server.hpp"
-#include "support/pulse_server.hpp"
 #include "support/report.hpp"
 #include "support/session.hpp"
+#include "support/sound_servers.hpp"
 
 namespace {
 
@@ -59,24 +58,11 @@ constexpr Step kMusic[] = {{1193181.0 / 1193, 100},
                            {1193181.0 / 954, 100},
                            {1193181.0 / 5965, 200}};
 
-// The servers measured, the one list of them (scripts/bench.sh asks for it).
-struct Server {
-  const char* name;
-  bool pipewire;
-  testsupport::PipeWireServer::Path path;
-};
-constexpr Server kServers[] = {
-    // PulseAudio, through ALSA's pulse plugin.
-    {"pulseaudio", false, {}},
-    // PipeWire with wireplumber, through the pulse plugin and pipewire-pulse.
-    {"pipewire-pulse", true, testsupport::PipeWireServer::Path::kPulse},
-    // The same PipeWire through its own ALSA plugin (installed, or unpacked under
-    // $VARMOTIS_PIPEWIRE_ALSA).
-    {"pipewire-alsa", true, testsupport::PipeWireServer::Path::kAlsa},
-};
+using testsupport::kSoundServers;
+using testsupport::SoundServerKind;
 
 struct Options {
-  std::string server = kServers[0].name;
+  std::string server = kSoundServers[0].name;
   int loops = 0;
   int rounds = 12;
   bool list = false;
@@ -178,21 +164,15 @@ void heard(benchmark::State& state) {
   std::unique_ptr<testsupport::SoundServer> server;
   std::vector<pid_t> serverPids;
   testsupport::PipeWireServer* pipewire = nullptr;
-  const Server* chosen = std::find_if(std::begin(kServers), std::end(kServers),
-                                      [](const Server& s) { return options().server == s.name; });
-  if (chosen == std::end(kServers)) {
+  const SoundServerKind* chosen =
+      std::find_if(std::begin(kSoundServers), std::end(kSoundServers),
+                   [](const SoundServerKind& s) { return options().server == s.name; });
+  if (chosen == std::end(kSoundServers)) {
     return state.SkipWithError(("no server named " + options().server).c_str());
   }
-  if (!chosen->pipewire) {
-    auto pulse = std::make_unique<testsupport::PulseServer>();
-    serverPids = {pulse->pid()};
-    server = std::move(pulse);
-  } else {
-    auto pw = std::make_unique<testsupport::PipeWireServer>(chosen->path);
-    serverPids = pw->pids();
-    pipewire = pw.get();
-    server = std::move(pw);
-  }
+  server = testsupport::startSoundServer(*chosen);
+  serverPids = server->pids();
+  if (chosen->pipewire) pipewire = static_cast<testsupport::PipeWireServer*>(server.get());
   if (!server->failure().empty()) return state.SkipWithError(server->failure().c_str());
   // The server alone at rest, for comparison: its sink suspended, no client at all.
   double aloneMs = 0;
@@ -374,7 +354,7 @@ std::vector<char*> takeOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::vector<char*> args = takeOptions(argc, argv);
   if (options().list) {
-    for (const Server& s : kServers) std::printf("%s\n", s.name);
+    for (const SoundServerKind& s : kSoundServers) std::printf("%s\n", s.name);
     return 0;
   }
   return bench::main(static_cast<int>(args.size()), args.data(), [] {

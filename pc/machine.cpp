@@ -112,7 +112,7 @@ void Machine::paintNotice(NoticeWordings wordings) {
 void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin) {
   // Signals noted while the machine worked (a paint's wait for room) come first.
   handleSignals();
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t n = 0;
   int ttyAt = -1, stdinAt = -1;
   if (!waitBroken_ && session_.inputFd() >= 0) {
@@ -123,6 +123,9 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
     fds[n] = {stdinReader_.fd(), POLLIN, 0};
     stdinAt = static_cast<int>(n++);
   }
+  // The audio thread says at once when the device gives a cue up.
+  if (!waitBroken_ && speaker_ && speaker_->wakeFd() >= 0)
+    fds[n++] = {speaker_->wakeFd(), POLLIN, 0};
   // How long to sleep: until the deadline as the time source has it, or a moment that comes
   // sooner.
   std::optional<Clock::duration> sleep;
@@ -135,8 +138,8 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   if (decoder_.pending()) wakeBy(escapeDeadline_);
   if (session_.awaitsReport()) wakeBy(session_.reportDue());
   if (session_.resizePending()) wakeBy(session_.resizeDue());
-  // A cue's device is looked at until it has played the cue or failed, also past the cue's
-  // time: a stall late in the cue shows only after it.
+  // A cue is looked at until its device has played it or it rang, also past the cue's time: a
+  // stall late in the cue shows only after it.
   if (speaker_) {
     if (auto check = speaker_->nextCheck()) wakeBy(cue_.realAt(*check));
   }
@@ -167,7 +170,7 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
     paint();  // what was held back
   }
   if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReader_.readyToRead();
-  if (speaker_ && speaker_->check()) ringBell();
+  if (speaker_) ringBells(speaker_->check());
 }
 
 void Machine::readTerminal() {
@@ -245,16 +248,17 @@ void Machine::dieBy(int sig) {
 void Machine::delay(MachineClock::duration d) {
   begin();
   if (speaker_->on()) {
+    MachineTime at = cue_.now();
+    MachineTime until = at + d;
+    // The speaker knows the delay before anything waits: the device goes on without a gap.
+    speaker_->hold(until);
     bool shows = session_.view() == TerminalSession::View::kScreen &&
                  painter_.wouldPaint(video_, session_.visibleRows());
     if (!cue_.ahead() || shows) {
-      MachineTime at = cue_.now();
+      cue_.runAhead(at);
       catchUp(false);
       paint();
-      cue_.runAhead(at);
     }
-    MachineTime until = cue_.now() + d;
-    speaker_->hold(until);
     cue_.runAhead(until);
     // Never more than a cue's worth ahead.
     while (until - cue_.clockNow() > kRunAhead) waitOnce(cue_.realAt(until - kRunAhead), false);
@@ -275,10 +279,11 @@ void Machine::catchUp(bool endsCue) {
   cue_.caughtUp();
 }
 
-// The bell alone: what else changed on the screen waits for the cue's end.
-void Machine::ringBell() {
+// The bell alone, once for each cue: what else changed on the screen waits for the cue's end.
+void Machine::ringBells(int count) {
+  if (count <= 0) return;
   out_.clear();
-  painter_.ringBell(out_);
+  for (int i = 0; i < count; ++i) painter_.ringBell(out_);
   session_.send(out_);
 }
 
@@ -347,7 +352,7 @@ void Machine::sound(unsigned hz) {
   begin();
   // A cue's time stands at its first tone and moves on only by its delays.
   if (!cue_.ahead() && timerDivisor(hz) != 0) cue_.runAhead(cue_.now());
-  if (speaker_->sound(hz, cue_.now())) painter_.bell();
+  speaker_->sound(hz, cue_.now());
 }
 
 void Machine::nosound() {

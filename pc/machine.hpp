@@ -48,12 +48,19 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Video memory: writing it shows nothing until the next wait paints it.
-  Video& video() { return video_; }
+  // Video memory: writing it shows nothing until the next wait paints it. Using the screen
+  // (or standard input) while the speaker is off ends a cue (Speaker::separate).
+  Video& video() {
+    usesDevice();
+    return video_;
+  }
   const Video& video() const { return video_; }
   void delay(MachineClock::duration d);
   int getKey();  // next PC key code; -1 once no key can come any more
-  InputBuffer& standardInput() { return stdin_; }
+  InputBuffer& standardInput() {
+    usesDevice();
+    return stdin_;
+  }
   void sound(unsigned hz);
   void nosound();
   int run(const char* command);  // the PC's command interpreter: runs no host file
@@ -77,7 +84,10 @@ class Machine {
   // begins with it, and ends the cue. Every wait looks at the cue's device meanwhile and after,
   // until it has played the cue, and rings the bell should it not.
   void catchUp(bool endsCue = true);
-  void ringBell();
+  void usesDevice() {
+    if (speaker_) speaker_->separate();
+  }
+  void ringBells(int count);
   void handleSignals();
   void suspend();
   [[noreturn]] void dieBy(int sig);

@@ -23,10 +23,13 @@ class AlsaPcm {
 
   bool begin();
   long room();
+  bool held(long& frames);
   bool unplayed(long& frames);
-  bool unplayedNow(long& frames) { return unplayed(frames); }
+  // What it holds is what the hardware or the server has not taken yet.
+  bool stop(long& held) { return this->held(held); }
   long write(std::span<const std::int16_t> samples);
   bool recover();
+  void withdraw() { snd_pcm_drop(pcm_); }
   // A sound server's plugin, opened, is a connection that carries nothing while it has no
   // stream; PipeWire's keeps its stream, stopped: an inactive node, left out of the graph's
   // cycles until it starts again. Other plugins' stopped streams still ask their server for

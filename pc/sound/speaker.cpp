@@ -1,16 +1,10 @@
 #include "pc/sound/speaker.hpp"
 
+#include <algorithm>
+
 #include "pc/process/process_setup.hpp"
 
 namespace pc {
-
-namespace {
-
-// How soon after a cue's start, and then how often, the device's progress is looked at.
-constexpr std::chrono::milliseconds kFirstLook{20};
-constexpr std::chrono::milliseconds kLookEvery{40};
-
-}  // namespace
 
 Speaker::Output soundOutput(Speaker::Output wanted) {
   if (wanted == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
@@ -23,63 +17,95 @@ Speaker::Speaker(Output output, const CueClock& clock) : clock_(clock) {
   if (output == Output::kDevice) out_.emplace("default");
 }
 
-bool Speaker::sound(unsigned hz, MachineTime at) {
+void Speaker::sound(unsigned hz, MachineTime at) {
   int divisor = timerDivisor(hz);
   if (divisor == 0) {
     nosound(at);
-    return false;
+    return;
   }
   bool starts = !inCue_ && divisor_ == 0;
   divisor_ = divisor;
   if (starts) {
     ++cue_;
     inCue_ = true;
-    resolved_ = false;
-    cueStarted_ = clock_.clockNow();
+    toDevice_ = out_ && !out_->givenUp();
+    endSent_ = false;
+    waiting_.push_back({cue_, at, !toDevice_});
   }
-  if (out_) out_->event(cue_, {at, divisor});
-  return starts && !out_ && ring();
+  if (toDevice_) out_->event(cue_, {at, divisor});
 }
 
 void Speaker::nosound(MachineTime at) {
   divisor_ = 0;
-  if (out_ && cue_ > 0) out_->event(cue_, {at, 0});
+  if (toDevice_) out_->event(cue_, {at, 0});
 }
 
 void Speaker::hold(MachineTime until) {
-  if (out_ && divisor_ != 0 && cue_ > 0) out_->hold(cue_, until);
+  if (toDevice_ && divisor_ != 0) out_->hold(cue_, until);
 }
 
 void Speaker::endCue() {
-  if (!inCue_) return;
   inCue_ = false;
-  if (out_) out_->endCue(cue_);
+  if (toDevice_ && !endSent_) out_->endCue(cue_);
+  endSent_ = true;
 }
 
-bool Speaker::ring() {
-  resolved_ = true;
-  return true;
+void Speaker::separate() {
+  if (divisor_ == 0) inCue_ = false;
+}
+
+MachineTime Speaker::dueOf(const Waiting& w) const {
+  if (w.unplayable) return w.start;
+  switch (out_->cue(w.cue)) {
+    case AudioOut::Cue::kPending:
+      return w.start + kStartLimit;
+    case AudioOut::Cue::kHeard:
+      return std::max(w.start, clock_.machineAt(out_->progressAt() + kStallLimit));
+    case AudioOut::Cue::kPlayed:
+    case AudioOut::Cue::kFailed:
+      return w.start;
+  }
+  return w.start;
 }
 
 std::optional<MachineTime> Speaker::nextCheck() const {
-  if (resolved_ || !out_) return std::nullopt;
-  MachineTime first = cueStarted_ + kFirstLook;
-  MachineTime now = clock_.clockNow();
-  return now < first ? first : now + kLookEvery;
+  std::optional<MachineTime> next;
+  for (const Waiting& w : waiting_) {
+    MachineTime due = dueOf(w);
+    if (!next || due < *next) next = due;
+  }
+  return next;
 }
 
-bool Speaker::check() {
-  if (resolved_ || !out_) return false;
-  switch (out_->cue(cue_, clock_.realAt(cueStarted_), clock_.realNow())) {
-    case AudioOut::Cue::kPlaying:
-      return false;
-    case AudioOut::Cue::kPlayed:
-      resolved_ = true;
-      return false;
-    case AudioOut::Cue::kFailed:
-      return ring();
-  }
-  return false;
+int Speaker::wakeFd() const { return out_ && !waiting_.empty() ? out_->failureFd() : -1; }
+
+int Speaker::check() {
+  if (out_) out_->takeFailures();
+  MachineTime now = clock_.clockNow();
+  int bells = 0;
+  std::erase_if(waiting_, [&](const Waiting& w) {
+    if (w.unplayable) {
+      bells += now >= w.start;
+      return now >= w.start;
+    }
+    AudioOut::Cue fate = out_->cue(w.cue);
+    if (fate == AudioOut::Cue::kPending && now >= w.start + kStartLimit) {
+      out_->giveUp(w.cue, AudioOut::Cue::kPending);
+    } else if (fate == AudioOut::Cue::kHeard &&
+               clock_.realNow() - out_->progressAt() >= kStallLimit) {
+      out_->giveUp(w.cue, AudioOut::Cue::kHeard);
+    }
+    fate = out_->cue(w.cue);
+    if (fate == AudioOut::Cue::kPlayed) return true;
+    // A cue the device gave up before its time (it failed ahead, on the cue before) rings when
+    // its time has come.
+    if (fate == AudioOut::Cue::kFailed && now >= w.start) {
+      ++bells;
+      return true;
+    }
+    return false;
+  });
+  return bells;
 }
 
 void Speaker::suspend() {

@@ -55,7 +55,8 @@ void ToneTrack::begin(ToneEvent first, std::size_t at) noexcept {
   shift_ = 0;
   base_ = at;
   holdUntil_ = static_cast<double>(base_);
-  written_ = base_;
+  // Up to its first sample the stream plays silence: the cue before it has ended.
+  written_ = std::min(written_, base_);
   next_ = 0;
   wave_.set(0);
   add(first);

@@ -38,6 +38,9 @@ class CuesOnADevice : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(device.config().empty());
     machine = &testsupport::bootMemoryMachine(false, std::nullopt, pc::Speaker::Output::kDevice);
+    // The device is opened at the machine's first wait, and is ready well before the first cue,
+    // as it is after the program's intro.
+    machine->delay(300ms);
   }
   // The stream of the cue that played last, once it has played and its stream is closed.
   std::vector<std::int16_t> lastCue() {

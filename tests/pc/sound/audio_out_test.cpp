@@ -68,8 +68,7 @@ TEST(AudioOut, EachCueIsWrittenWholeOnAStreamOfItsOwn) {
       SCOPED_TRACE(cue);
       Clock::time_point at = Clock::now();
       beep(out, cue, at);
-      ASSERT_TRUE(
-          eventually([&] { return out.cue(cue, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
+      ASSERT_TRUE(eventually([&] { return out.cue(cue) == AudioOut::Cue::kPlayed; }));
       EXPECT_TRUE(eventually([&] { return !device.streamOpen(); })) << "the card is kept";
       std::vector<std::vector<std::int16_t>> streams = device.streams();
       ASSERT_EQ(streams.size(), static_cast<std::size_t>(1 + cue));
@@ -102,8 +101,7 @@ TEST(AudioOut, UnusableDevicesFailQuietly) {
       AudioOut out("default");
       Clock::time_point at = Clock::now();
       beep(out, 1, at);
-      EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kFailed; },
-                             100ms));
+      EXPECT_TRUE(eventually([&] { return out.cue(1) == AudioOut::Cue::kFailed; }, 100ms));
     }
     EXPECT_EQ(captured.text(), "");
   }
@@ -128,7 +126,11 @@ TEST(AudioOut, FewDescriptorsAreNoCrash) {
       AudioOut out;
       Clock::time_point at = Clock::now();
       beep(out, 1, at);
-      eventually([&] { return out.cue(1, at, Clock::now()) != AudioOut::Cue::kPlaying; }, 1s);
+      eventually(
+          [&] {
+            return out.cue(1) != AudioOut::Cue::kPending && out.cue(1) != AudioOut::Cue::kHeard;
+          },
+          1s);
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   }
@@ -176,7 +178,7 @@ TEST(AudioOut, APulseServersStreamWaitsCorkedBetweenCues) {
   auto played = [&](int cue) {
     Clock::time_point at = Clock::now();
     beep(out, cue, at);
-    return eventually([&] { return out.cue(cue, at, Clock::now()) == AudioOut::Cue::kPlayed; });
+    return eventually([&] { return out.cue(cue) == AudioOut::Cue::kPlayed; });
   };
   ASSERT_TRUE(played(1));
   ASSERT_TRUE(played(2));
@@ -209,7 +211,7 @@ TEST(AudioOut, APulseDeviceIsPlayedOnTheServerItNames) {
     AudioOut out("default");
     Clock::time_point at = Clock::now();
     beep(out, 1, at);
-    EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
+    EXPECT_TRUE(eventually([&] { return out.cue(1) == AudioOut::Cue::kPlayed; }));
   }
 }
 
@@ -232,7 +234,7 @@ TEST(AudioOut, ASmallDefaultThreadStackIsNoCrash) {
     std::this_thread::sleep_for(1s);  // the device's first open, at start-up
     Clock::time_point at = Clock::now();
     beep(out, 1, at);
-    EXPECT_TRUE(eventually([&] { return out.cue(1, at, Clock::now()) == AudioOut::Cue::kPlayed; }));
+    EXPECT_TRUE(eventually([&] { return out.cue(1) == AudioOut::Cue::kPlayed; }));
   }
   pthread_setattr_default_np(&saved);
   pthread_attr_destroy(&small);

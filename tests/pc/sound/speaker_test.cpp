@@ -24,21 +24,23 @@ using pc::Speaker;
 const pc::MachineTime kT0 = pc::MachineTime{} + 1h;
 
 // One call on the speaker: sound(hz) at `ms`, nosound when `off`, the end of a cue (the
-// program waits for something else) when `end`; a delay's hold is the machine's and needs no
-// step here.
+// program waits for something else) when `end`, the screen used with `drawn`; a delay's hold
+// is the machine's and needs no step here. `ring`: a cue starts there, and rings then.
 struct Step {
   int ms;
   unsigned hz;
   bool ring = false;
   bool off = false;
   bool end = false;
+  bool drawn = false;
 };
 Step off(int ms) { return {ms, 0, false, true}; }
 Step end() { return {0, 0, false, false, true}; }
+Step drawn() { return {0, 0, false, false, false, true}; }
 
-// Without a device every cue rings once, at its first tone, however close it comes to the
-// one before; the tones inside a cue never do.
-TEST(Speaker, WithoutADeviceEachCueRingsOnce) {
+// Without a device every cue rings once, at its start (its first tone), however close it
+// follows the one before, and not before; the tones inside a cue never do.
+TEST(Speaker, WithoutADeviceEachCueRingsOnceAtItsStart) {
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -49,7 +51,12 @@ TEST(Speaker, WithoutADeviceEachCueRingsOnce) {
       {"two beeps back to back", {{0, 455, true}, off(200), end(), {200, 455, true}, off(400)}},
       {"three typed-ahead refusals",
        {{0, 455, true}, off(200), end(), {200, 455, true}, off(400), end(), {400, 455, true}}},
+      {"a beep, the prompt drawn, the music at once",
+       {{0, 455, true}, off(200), drawn(), {200, 1000, true}, off(300), {300, 100}, off(500)}},
+      {"refusals with nothing changed on the screen but drawn again",
+       {{0, 455, true}, off(200), drawn(), {200, 455, true}, off(400), drawn(), {400, 455, true}}},
       {"a tone inside a cue after a nosound", {{0, 455, true}, off(200), {250, 455}}},
+      {"drawn while the tone sounds", {{0, 455, true}, drawn(), {100, 1000}, off(200)}},
       {"a tone that goes on past the cue's end", {{0, 455, true}, end(), {300, 1000}}},
       {"sound(0) is silence and starts no cue", {{0, 0}, end(), {100, 455, true}}},
       {"too low or too high to play", {{0, 18}, {10, 1193182}, end(), {100, 455, true}}},
@@ -59,18 +66,34 @@ TEST(Speaker, WithoutADeviceEachCueRingsOnce) {
     testsupport::VirtualTime time;
     pc::CueClock clock(time);
     Speaker speaker(Speaker::Output::kNone, clock);
+    // The program runs ahead of the clock through all of it, as it does through cues.
+    std::vector<int> rings;
     for (const Step& step : c.steps) {
-      SCOPED_TRACE(step.ms);
-      pc::MachineTime at = kT0 + std::chrono::milliseconds(step.ms);
+      pc::MachineTime at = kT0 + 100ms + std::chrono::milliseconds(step.ms);
       if (step.end) {
         speaker.endCue();
       } else if (step.off) {
         speaker.nosound(at);
+      } else if (step.drawn) {
+        speaker.separate();
       } else {
-        EXPECT_EQ(speaker.sound(step.hz, at), step.ring);
+        speaker.sound(step.hz, at);
+        if (step.ring) rings.push_back(step.ms);
       }
-      EXPECT_FALSE(speaker.nextCheck()) << "nothing to look at without a device";
     }
+    EXPECT_EQ(speaker.wakeFd(), -1) << "nothing to wait for without a device";
+    // The clock catches up: each bell at its own cue's start.
+    for (int ring : rings) {
+      SCOPED_TRACE(ring);
+      auto due = speaker.nextCheck();
+      ASSERT_TRUE(due);
+      EXPECT_EQ(*due, kT0 + 100ms + std::chrono::milliseconds(ring));
+      time.sleepToward(clock.realAt(*due - 1ms));
+      EXPECT_EQ(speaker.check(), 0) << "a bell before its cue";
+      time.sleepToward(clock.realAt(*due));
+      EXPECT_EQ(speaker.check(), 1);
+    }
+    EXPECT_FALSE(speaker.nextCheck()) << "more bells than cues";
   }
 }
 
@@ -89,7 +112,7 @@ bool watch(Speaker& speaker, const pc::CueClock& clock, std::chrono::millisecond
     auto next = speaker.nextCheck();
     if (!next) break;
     std::this_thread::sleep_until(std::min(clock.realAt(*next), end));
-    rang = speaker.check() || rang;
+    rang = speaker.check() > 0 || rang;
   }
   return rang;
 }
@@ -105,7 +128,7 @@ TEST(Speaker, SoundZeroTurnsTheSpeakerOff) {
     Speaker speaker(Speaker::Output::kDevice, clock);
     std::this_thread::sleep_for(200ms);  // the device's first open, at start-up
     pc::MachineTime at = clock.clockNow();
-    EXPECT_FALSE(speaker.sound(455, at));
+    speaker.sound(455, at);
     EXPECT_TRUE(speaker.on());
     speaker.sound(0, at + 1ms);
     EXPECT_FALSE(speaker.on());
@@ -142,7 +165,7 @@ TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
       int bells = 0;
       for (auto length : {200ms, 200ms, 700ms}) {
         pc::MachineTime at = clock.clockNow();
-        EXPECT_FALSE(speaker.sound(455, at));
+        speaker.sound(455, at);
         speaker.hold(at + length);
         speaker.nosound(at + length);
         speaker.endCue();
