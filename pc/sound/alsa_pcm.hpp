@@ -35,6 +35,7 @@ class AlsaPcm {
   // cycles until it starts again. Other plugins' stopped streams still ask their server for
   // timing, and a card stays free for others: those are closed.
   bool rest();
+  bool answered() const { return false; }  // a plugin says nothing of its server
   long bufferFrames() const { return static_cast<long>(buffer_); }
   bool server() const { return server_; }
   bool keepsStream() const { return keepsStream_; }

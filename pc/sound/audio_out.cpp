@@ -88,6 +88,8 @@ struct AudioOut::Core {
   SoundProbe probe;  // started before the thread, which asks it first
   Verdicts verdicts;
   std::atomic<std::int64_t> progressAt{0};
+  std::atomic<std::int64_t> startSlack{0};  // beyond kStartLimit, for the stream open now
+  std::atomic<std::int64_t> cycle{0};       // the longest the device has gone between takes
   std::atomic<bool> givenUp{false};
   const int failures;  // an eventfd the program thread waits on
 
@@ -334,6 +336,7 @@ class Writer {
       taken_ = 0;
       progressAt_ = Clock::now();
       core_.progressAt.store(ticks(progressAt_));
+      core_.startSlack.store(0);
     }
     // Given up by the program thread (it did not start in time, or stalled): withdrawn. A
     // device that opened too late for the cue rests for the next one.
@@ -367,6 +370,13 @@ class Writer {
     if (taken > taken_ || (taken_ > 0 && taken + kLeftOver >= deviceWritten_)) {
       // Taking samples, or holding none (but the few frames some never report played): a
       // device that plays faster than time (ALSA's null device) has nothing left to stall on.
+      // What it takes at once is a cycle of its server's graph, which it takes once a cycle.
+      if (taken > taken_) {
+        auto cycle =
+            std::chrono::nanoseconds(std::min<long long>(taken - taken_, kLongestCycleFrames) *
+                                     1'000'000'000LL / kSampleRate);
+        if (cycle.count() > core_.cycle.load()) core_.cycle.store(cycle.count());
+      }
       taken_ = std::max(taken_, taken);
       progressAt_ = now;
       core_.progressAt.store(ticks(now));
@@ -407,7 +417,16 @@ class Writer {
       }
       std::size_t took = done > 0 ? static_cast<std::size_t>(done) : 0;
       if (took < frames) track_.rewind(position + took);
-      if (deviceWritten_ == 0 && took > 0) firstWriteAt_ = Clock::now();
+      if (deviceWritten_ == 0 && took > 0) {
+        firstWriteAt_ = Clock::now();
+        // A server that has answered since it took the cue is there, and takes it within one
+        // of its cycles, however long.
+        core_.startSlack.store(
+            dev.answered()
+                ? std::chrono::nanoseconds(kLongestCycleFrames * 1'000'000'000LL / kSampleRate)
+                      .count()
+                : 0);
+      }
       deviceWritten_ += static_cast<long long>(took);
       room -= took;
       if (took < frames) break;
@@ -550,6 +569,15 @@ bool AudioOut::giveUp(int cue, Cue from) noexcept {
 
 Clock::time_point AudioOut::progressAt() const noexcept {
   return fromTicks(core_->progressAt.load());
+}
+
+Clock::duration AudioOut::startLimit() const noexcept {
+  return kStartLimit + std::chrono::nanoseconds(core_->startSlack.load());
+}
+
+Clock::duration AudioOut::stallLimit() const noexcept {
+  return std::max<Clock::duration>(kStallLimit,
+                                   std::chrono::nanoseconds(core_->cycle.load()) + kStallLimit / 2);
 }
 
 int AudioOut::failureFd() const noexcept { return core_->failures; }

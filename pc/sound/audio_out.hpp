@@ -33,9 +33,12 @@ inline constexpr unsigned kPeriodFrames = 1024;
 // The most written ahead: the longest cue (700 ms) with room to spare.
 inline constexpr unsigned kBufferFrames = 48 * kPeriodFrames;
 // A cue whose stream has not started within this time, or whose device stopped taking
-// samples for this long, cannot be played: the bell stands in.
+// samples for this long, cannot be played: the bell stands in. A server whose graph runs in
+// longer cycles takes samples only once a cycle: the limits grow to fit (AudioOut::startLimit,
+// stallLimit), up to the longest cycle a graph runs in, PipeWire's largest quantum.
 inline constexpr std::chrono::milliseconds kStartLimit{120};
 inline constexpr std::chrono::milliseconds kStallLimit{100};
+inline constexpr unsigned kLongestCycleFrames = 8192;
 
 class AudioOut {
  public:
@@ -70,6 +73,11 @@ class AudioOut {
   bool giveUp(int cue, Cue from) noexcept;
   // When the device last took samples, or had nothing left to take (real time).
   Clock::time_point progressAt() const noexcept;
+  // How long a cue may wait for its device's first take, and a device may go between takes,
+  // before the cue is seen not to play: kStartLimit and kStallLimit, or longer where the
+  // device's server runs in longer cycles.
+  Clock::duration startLimit() const noexcept;
+  Clock::duration stallLimit() const noexcept;
   // Becomes readable when the audio thread has failed a cue, for the program thread's wait;
   // takeFailures() empties it.
   int failureFd() const noexcept;

@@ -43,6 +43,7 @@ class PulseStream {
   // Corked and emptied.
   bool rest();
   void withdraw();
+  bool answered() const { return answer_ == Answer::kAnswered; }
   long bufferFrames() const;
   bool server() const { return true; }
   bool keepsStream() const { return true; }

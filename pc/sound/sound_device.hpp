@@ -83,6 +83,10 @@ class SoundDevice {
   bool rest() {
     return on([](auto& d) { return d.rest(); });
   }
+  // Its server has answered since it was given the cue: it is there, and not hung.
+  bool answered() const {
+    return on([](const auto& d) { return d.answered(); });
+  }
   // The most it holds.
   long bufferFrames() const {
     return on([](const auto& d) { return d.bufferFrames(); });

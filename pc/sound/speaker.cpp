@@ -58,9 +58,9 @@ MachineTime Speaker::dueOf(const Waiting& w) const {
   if (w.unplayable) return w.start;
   switch (out_->cue(w.cue)) {
     case AudioOut::Cue::kPending:
-      return w.start + kStartLimit;
+      return w.start + out_->startLimit();
     case AudioOut::Cue::kHeard:
-      return std::max(w.start, clock_.machineAt(out_->progressAt() + kStallLimit));
+      return std::max(w.start, clock_.machineAt(out_->progressAt() + out_->stallLimit()));
     case AudioOut::Cue::kPlayed:
     case AudioOut::Cue::kFailed:
       return w.start;
@@ -89,10 +89,10 @@ int Speaker::check() {
       return now >= w.start;
     }
     AudioOut::Cue fate = out_->cue(w.cue);
-    if (fate == AudioOut::Cue::kPending && now >= w.start + kStartLimit) {
+    if (fate == AudioOut::Cue::kPending && now >= w.start + out_->startLimit()) {
       out_->giveUp(w.cue, AudioOut::Cue::kPending);
     } else if (fate == AudioOut::Cue::kHeard &&
-               clock_.realNow() - out_->progressAt() >= kStallLimit) {
+               clock_.realNow() - out_->progressAt() >= out_->stallLimit()) {
       out_->giveUp(w.cue, AudioOut::Cue::kHeard);
     }
     fate = out_->cue(w.cue);

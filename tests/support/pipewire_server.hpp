@@ -34,6 +34,9 @@ class PipeWireServer : public SoundServer {
   bool restart() override;
   // The graph's own cycle, 1 024 frames, which the recording then leaves alone.
   int monitorLatencyBytes() const override { return 2048; }
+  // From now on the graph runs in cycles of `frames`, whatever its clients ask for, as a sink
+  // with that latency makes it (pw-metadata); false when that could not be set.
+  bool forceQuantum(int frames) const;
 
   // Where the pipewire-alsa plugin is: installed, or unpacked under $VARMOTIS_PIPEWIRE_ALSA
   // (a package's files, as `dpkg-deb -x` lays them out). Empty when neither.

@@ -25,13 +25,13 @@ int streamNumber(const fs::path& file) {
 
 }  // namespace
 
-RecordingDevice::RecordingDevice(const std::string& extra) {
+RecordingDevice::RecordingDevice(const std::string& name, const std::string& extra) {
   std::string pattern = (fs::temp_directory_path() / "varmotis-recording-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return;
   dir_ = pattern;
   std::string path = dir_ + "/alsa.conf";
   std::ofstream out(path);
-  out << "pcm.!default { type file slave.pcm { type null } file \"" << dir_ << "/" << kStream
+  out << "pcm.!" << name << " { type file slave.pcm { type null } file \"" << dir_ << "/" << kStream
       << "\" format raw truncate false }\n"
       << extra;
   if (out.flush()) config_ = path;

@@ -2,7 +2,7 @@
 // An ALSA device of a test's own that records what it is given: ALSA's null device (which takes
 // every sample at once) behind ALSA's file plugin, each stream, from one set-up of the device to
 // its close, into a file of its own in a temporary directory that goes with the object. The
-// configuration names it "default".
+// configuration names it `name`, "default" unless told.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace testsupport {
 class RecordingDevice {
  public:
   // `extra`: more of the configuration, after the device's own definition.
-  explicit RecordingDevice(const std::string& extra = "");
+  explicit RecordingDevice(const std::string& name = "default", const std::string& extra = "");
   ~RecordingDevice();
   RecordingDevice(const RecordingDevice&) = delete;
   RecordingDevice& operator=(const RecordingDevice&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -192,6 +193,55 @@ TEST(AudioOut, APulseServersStreamWaitsCorkedBetweenCues) {
   ASSERT_TRUE(server.restart());
   ASSERT_TRUE(played(3)) << "the lost stream was used";
   EXPECT_NE(streamsOn(server).value_or(""), "") << "no stream on the new server";
+}
+
+// Where a pulse device's server cannot be reached, the device it names as its fallback plays
+// the cue instead, as ALSA's pulse plugin does: no bell.
+TEST(AudioOut, APulseDeviceWithoutItsServerPlaysToItsFallback) {
+  testsupport::RecordingDevice device(
+      "recorded",
+      "pcm.!default { type pulse server \"unix:/nonexistent/native\" fallback \"recorded\" }\n");
+  ScopedEnv alsa("ALSA_CONFIG_PATH", device.config());
+  AudioOut out("default");
+  ASSERT_TRUE(eventually([&] { return device.streams().size() == 1 && !device.streamOpen(); }))
+      << "the fallback set up at start-up";
+  Clock::time_point at = Clock::now();
+  beep(out, 1, at);
+  ASSERT_TRUE(eventually([&] { return out.cue(1) == AudioOut::Cue::kPlayed; }));
+  std::vector<std::vector<std::int16_t>> streams = device.streams();
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams.back().size(), 9600u + pc::kPeriodFrames);
+}
+
+// While the speaker waits for a hung server to answer its connection (up to half a second),
+// standard error is the process's own: what anyone writes there meanwhile is not lost. (The
+// library's own words while it works are set aside, as they come.)
+TEST(AudioOut, AConnectionThatWaitsLeavesStandardErrorAlone) {
+  testsupport::PulseServer server;
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  ServerEnv env(server);
+  server.signal(SIGSTOP);
+  std::string said;
+  {
+    CapturedStderr captured;
+    {
+      AudioOut out("default");
+      // Through the first trial of the device (sound_probe.hpp) and the connection after it.
+      for (int line = 0; line < 90; ++line) {
+        std::string text = "line " + std::to_string(line) + "\n";
+        [[maybe_unused]] auto n = ::write(2, text.data(), text.size());
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    said = captured.text();
+  }
+  server.signal(SIGCONT);
+  int lines = 0;
+  for (std::size_t at = said.find("line "); at != std::string::npos;
+       at = said.find("line ", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 90) << said;
 }
 
 // A pulse device's own server is the one played to, not the one the environment names.

@@ -421,9 +421,15 @@ TEST_P(OnEachServer, AfterCtrlZAndFgTheMusicJoinsExactly) {
 }
 
 // The server stopped 100 ms into a beep and continued a second later: the cue rings the bell
-// once, and nothing more of it is heard after its time; the next cue is heard whole, and rings
-// no bell. A stop that came after the beep had played out proves nothing: made again.
+// once, and what was written of it is withdrawn, so nothing more of it is heard after its time;
+// the next cue is heard whole, and rings no bell. (pipewire-pulse mixes what it holds of a
+// stream in a thread of its own, which goes on with the graph's cycles before its main thread
+// has read the withdrawal: a cycle or two of it may come through there, as many as that thread
+// is late.) A stop that came after the beep had played out proves nothing: made again.
 TEST_P(OnEachServer, AServerStoppedInACueRingsOnceAndNeverPlaysItLate) {
+  const double slip = GetParam().pipewire && GetParam().path == PipeWireServer::Path::kPulse
+                          ? 2 * 1024 * 1000.0 / MonitorRecording::kRate
+                          : 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     Program p(server.get());
     ASSERT_TRUE(p.toHeightPrompt());
@@ -449,8 +455,10 @@ TEST_P(OnEachServer, AServerStoppedInACueRingsOnceAndNeverPlaysItLate) {
     if (cues.size() == 1 || before >= 199) continue;  // the stop came too late
     EXPECT_LT(before, 160) << "the stalled beep was heard after its time:"
                            << described(recording.samples());
-    EXPECT_EQ(cues.size(), 2u) << "the stalled beep was heard after the server went on:"
-                               << described(recording.samples());
+    // What was heard of it after a silence: after the stop.
+    double after = before - cues[0][0].ms;
+    EXPECT_LE(after, slip + 0.1) << "the stalled beep was heard after the server went on:"
+                                 << described(recording.samples());
     ASSERT_EQ(cues.back().size(), 1u);
     EXPECT_NEAR(cues.back()[0].ms, 200, 1.0) << "the next cue is whole";
     EXPECT_EQ(p.live.bells(), bells + 1) << "the next cue rang";
@@ -458,6 +466,42 @@ TEST_P(OnEachServer, AServerStoppedInACueRingsOnceAndNeverPlaysItLate) {
     return;
   }
   FAIL() << "the server was never stopped before the beep had played out";
+}
+
+// A sink of long latency: PipeWire's graph running in cycles of 8 192 frames (171 ms), as a
+// sink that needs them makes it. Each cue starts within a cycle and is taken a cycle at a time,
+// which is neither a stream that will not start nor one that stalls: every cue is heard whole,
+// the music's last tone too, and none rings.
+TEST(SoundServer, ASinkOfLongLatencyPlaysEveryCueWhole) {
+  PipeWireServer server(PipeWireServer::Path::kPulse);
+  if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+  ASSERT_TRUE(server.forceQuantum(8192));
+  MonitorRecording recording(server, 16384);
+  ASSERT_TRUE(recording.started());
+  Program p(&server);
+  ASSERT_TRUE(p.toHeightPrompt());
+  std::this_thread::sleep_for(300ms);
+  p.process.send("1.80\r");
+  ASSERT_TRUE(p.live.waitFor(atWeightPrompt));
+  std::this_thread::sleep_for(600ms);
+  p.process.send("70\r");
+  ASSERT_TRUE(p.live.waitFor(atResult));
+  std::this_thread::sleep_for(1s);
+  recording.stop();
+  p.live.update();
+  EXPECT_EQ(p.live.bells(), 0);
+  std::vector<std::vector<HeardPiece>> cues = cuesIn(recording.samples(), false);
+  ASSERT_EQ(cues.size(), 3u) << described(recording.samples());
+  for (int beep = 0; beep < 2; ++beep) {
+    ASSERT_EQ(cues[beep].size(), 1u) << described(recording.samples());
+    EXPECT_NEAR(cues[beep][0].ms, 200, 1.0) << described(recording.samples());
+  }
+  ASSERT_EQ(cues[2].size(), std::size(kMusic)) << described(recording.samples());
+  for (std::size_t k = 0; k < std::size(kMusic); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(cues[2][k].ms, kMusic[k].ms, 1.0) << described(recording.samples());
+  }
+  EXPECT_LT(p.exitTime("o"), 1s);
 }
 
 std::string serverName(const ::testing::TestParamInfo<SoundServerKind>& info) {
