@@ -359,18 +359,14 @@ int main(int argc, char** argv) {
   }
   return bench::main(static_cast<int>(args.size()), args.data(), [] {
     using Kind = Target::Kind;
-    int cues = options().rounds * 3;
     bench::add(
         "heard",
-        {{name("cues broken or lost"),
-          "",
-          0,
-          {Kind::kAtMost, options().loops >= 14 ? 1.0 : 0.0},
-          "cues"},
+        {{name("cues broken or lost"), "", 0, {Kind::kAtMost, 0}, "cues"},
          {name("dropouts inside cues"), "", 0, {Kind::kAtMost, 0}, ""},
          {name("onset, min"), "ms", 1, {Kind::kReport, 0}, ""},
-         {name("onset, median"), "ms", 1, {Kind::kAtMost, 20}, ""},
-         {name("onset, max"), "ms", 1, {Kind::kAtMost, 30}, ""},
+         // One cycle of PipeWire's graph (21.3 ms) is the floor: a cue waits for the next one.
+         {name("onset, median"), "ms", 1, {Kind::kAtMost, 13}, ""},
+         {name("onset, max"), "ms", 1, {Kind::kAtMost, 24}, ""},
          {name("beep length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
          {name("music tone length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
          {name("music total"), "ms", 2, {Kind::kWithin, 700, 1}, "nominal"},
@@ -381,6 +377,5 @@ int main(int argc, char** argv) {
          {name("graph cycle changes and slow clients"), "", 0, {Kind::kAtMost, 0}, ""},
          {name("peak RSS"), "MB", 2, {Kind::kAtMost, 10}, ""}},
         heard);
-    (void)cues;
   });
 }

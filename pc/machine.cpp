@@ -248,7 +248,7 @@ void Machine::dieBy(int sig) {
 void Machine::delay(MachineClock::duration d) {
   begin();
   if (speaker_->on()) {
-    MachineTime at = cue_.now();
+    MachineTime at = now();
     MachineTime until = at + d;
     // The speaker knows the delay before anything waits: the device goes on without a gap.
     speaker_->hold(until);
@@ -265,9 +265,9 @@ void Machine::delay(MachineClock::duration d) {
     return;
   }
   catchUp();
-  MachineTime deadline = cue_.now() + d;
+  MachineTime deadline = now() + d;
   paint();
-  while (cue_.now() < deadline) waitOnce(cue_.realAt(deadline), false);
+  while (now() < deadline) waitOnce(cue_.realAt(deadline), false);
 }
 
 void Machine::catchUp(bool endsCue) {
@@ -351,13 +351,13 @@ bool Machine::refillStream(std::string& append) {
 void Machine::sound(unsigned hz) {
   begin();
   // A cue's time stands at its first tone and moves on only by its delays.
-  if (!cue_.ahead() && timerDivisor(hz) != 0) cue_.runAhead(cue_.now());
-  speaker_->sound(hz, cue_.now());
+  if (!cue_.ahead() && timerDivisor(hz) != 0) cue_.runAhead(now());
+  speaker_->sound(hz, now());
 }
 
 void Machine::nosound() {
   begin();
-  speaker_->nosound(cue_.now());
+  speaker_->nosound(now());
 }
 
 int Machine::run(const char* command) {

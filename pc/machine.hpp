@@ -6,9 +6,11 @@
 // can do (terminal_caps.hpp).
 //
 // Every wait (a delay, a key, a line, a stream read) first paints what changed, once,
-// then goes round one loop that sleeps in ppoll() on the terminal and, when asked,
-// standard input, with the caught signals let through. A delay sleeps to just before
-// its end and spins the rest, without painting again.
+// then goes round one loop that sleeps in ppoll() on the terminal, when asked standard input,
+// and while a cue may need the bell the speaker's word that a device gave one up, with the
+// caught signals let through; real time comes from the time source the machine is given
+// (time_source.hpp). A delay sleeps to just before its end and spins the rest, without
+// painting again.
 
 #include <optional>
 #include <string>
@@ -81,12 +83,14 @@ class Machine {
   int nextKey();
   void readTerminal();
   // Waits until the clock has reached a cue that ran ahead. Every wait but a tone's delay
-  // begins with it, and ends the cue. Every wait looks at the cue's device meanwhile and after,
-  // until it has played the cue, and rings the bell should it not.
+  // begins with it, and ends the cue. Every wait looks at the cues meanwhile and after, until
+  // each has played or rung the bell at its own time.
   void catchUp(bool endsCue = true);
+  // The program uses the screen or standard input: with the speaker off, that ends a cue.
   void usesDevice() {
     if (speaker_) speaker_->separate();
   }
+  // The bell alone, once for each cue that needs it now.
   void ringBells(int count);
   void handleSignals();
   void suspend();

@@ -3,8 +3,8 @@
 namespace pc {
 
 Clock::duration RealTime::sleepToward(Clock::time_point deadline) {
-  Clock::duration left = deadline - now();
-  return left > kWakeEarly ? left - kWakeEarly : Clock::duration::zero();
+  Clock::duration left = deadline - now() - kWakeEarly;
+  return left.count() > 0 ? left : Clock::duration::zero();
 }
 
 }  // namespace pc

@@ -231,7 +231,6 @@ class Writer {
         finish(false);  // one that never had a device
         track_.begin(m.event);
         onStream_ = {{cue_, 0}};
-        reopening_ = false;
       }
       taking_ = true;
       takenAt_ = Clock::now();
@@ -330,12 +329,10 @@ class Writer {
         finish(false);
         return false;
       }
-      reopening_ = true;
       openedAt_ = track_.written();
       deviceWritten_ = 0;
       taken_ = 0;
-      progressAt_ = Clock::now();
-      core_.progressAt.store(ticks(progressAt_));
+      core_.progressAt.store(ticks(Clock::now()));
       core_.startSlack.store(0);
     }
     // Given up by the program thread (it did not start in time, or stalled): withdrawn. A
@@ -378,7 +375,6 @@ class Writer {
         if (cycle.count() > core_.cycle.load()) core_.cycle.store(cycle.count());
       }
       taken_ = std::max(taken_, taken);
-      progressAt_ = now;
       core_.progressAt.store(ticks(now));
       reached(openedAt_ + static_cast<std::size_t>(taken_));
     }
@@ -471,10 +467,8 @@ class Writer {
   bool taking_ = false;             // its messages go to the track
   bool active_ = false;
   bool ended_ = false;
-  bool reopening_ = false;  // the cues have had a stream already
   int recoveries_ = 0;
   Clock::time_point takenAt_{};  // when the latest cue came
-  Clock::time_point progressAt_{};
   Clock::time_point firstWriteAt_{};
   std::size_t openedAt_ = 0;     // the track's sample the device's first one stands for
   long long deviceWritten_ = 0;  // frames given to the device since it opened or recovered

@@ -10,7 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 
 #include "pc/process/process_setup.hpp"
 #include "pc/sound/sound_device.hpp"
@@ -71,12 +71,21 @@ void* tryDevice(void* arg) {
   ::_exit(0);
 }
 
-// Resident memory of `pid` in KiB; -1 when it cannot be read.
+// Resident memory of `pid` in KiB; -1 when it cannot be read. (Read plainly: the streams
+// library would map more of itself into the program than the whole probe takes.)
 long residentKb(pid_t pid) {
-  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-  long size = 0, resident = -1;
-  if (!(statm >> size >> resident)) return -1;
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[128] = {};
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  char* rest = nullptr;
+  std::strtol(text, &rest, 10);  // the size, then the resident pages
+  long pages = std::strtol(rest, &rest, 10);
+  return pages * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 }  // namespace
