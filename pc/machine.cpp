@@ -44,7 +44,7 @@ Machine& Machine::get(const MachineOptions& options) {
 
 Machine::Machine(const MachineOptions& options)
     : options_(options),
-      time_(options.time != nullptr ? *options.time : realTime_),
+      time_(options.time != nullptr ? *options.time : realTime()),
       session_(options.terminal),
       painter_(readTerminalCaps()),
       stdin_([this](std::string& append) { return refill(append); }),
@@ -65,7 +65,8 @@ Machine::~Machine() {
 void Machine::begin() {
   if (begun_) return;
   begun_ = true;
-  // The sound device opens now, in the background, at the first use of a device.
+  // The sound device is tried and opened now, in the background, at the first use of a device,
+  // and the child that tries it first (sound_probe.hpp) is made before the terminal is set up.
   speaker_.emplace(audio_, cue_);
   session_.start();
   if (session_.awaitsReport()) decoder_.expectCursorReport();
@@ -296,8 +297,11 @@ int Machine::getKey() {
 
 int Machine::nextKey() {
   begin();
-  catchUp();
   if (session_.keySource() == TerminalSession::KeySource::kStandardInput) return stdin_.get();
+  // A key typed already is no wait: a cue that ran ahead goes on, and the next one follows it
+  // without a gap. Only when none is there does the clock catch up.
+  if (keys_.empty() && session_.inputFd() >= 0 && !waitBroken_) waitOnce(time_.now(), false);
+  if (keys_.empty()) catchUp();
   // Keys already typed are taken without painting in between, as the PC would.
   while (keys_.empty()) {
     if (session_.inputFd() < 0 || waitBroken_) return -1;
@@ -308,7 +312,6 @@ int Machine::nextKey() {
 }
 
 bool Machine::refill(std::string& append) {
-  catchUp();
   if (!lineInput_) {
     begin();
     lineInput_ = session_.linesTyped(stdinReader_.fd());
@@ -333,6 +336,9 @@ bool Machine::refillLine(std::string& append) {
 }
 
 bool Machine::refillStream(std::string& append) {
+  // What has come already is taken at once, as a key typed already is; for more, the clock
+  // catches up first.
+  if (stdinReader_.fd() >= 0 && !waitBroken_) waitOnce(time_.now(), true);
   for (;;) {
     switch (stdinReader_.read(append)) {
       case StdinReader::Read::kData:
@@ -341,6 +347,7 @@ bool Machine::refillStream(std::string& append) {
         return false;
       case StdinReader::Read::kWait:
         if (waitBroken_) return false;
+        catchUp();
         paint();
         waitOnce(std::nullopt, true);
         break;

@@ -35,8 +35,8 @@ struct MachineOptions {
   bool terminal = true;  // use /dev/tty when there is one; false: the screen lives in memory only
   int stdinFd = 0;       // -1: no standard input at all
   Speaker::Output audio = Speaker::Output::kDevice;
-  Notices notices{};           // shown in place of the screen; none: a blank terminal
-  TimeSource* time = nullptr;  // where real time comes from; none: the kernel's clock
+  Notices notices{};                 // shown in place of the screen; none: a blank terminal
+  const TimeSource* time = nullptr;  // where real time comes from; none: the kernel's clock
 };
 
 class Machine {
@@ -102,8 +102,7 @@ class Machine {
   // In the order they are made: the process set up, then the terminal session (its modes as
   // found at the start), then what the terminal can do, for the painter.
   MachineOptions options_;
-  RealTime realTime_;
-  TimeSource& time_;
+  TimeSource time_;
   ProcessSetUp setUp_;
   TerminalSession session_;
   Painter painter_;

@@ -2,9 +2,11 @@
 
 namespace pc {
 
-Clock::duration RealTime::sleepToward(Clock::time_point deadline) {
-  Clock::duration left = deadline - now() - kWakeEarly;
-  return left.count() > 0 ? left : Clock::duration::zero();
+TimeSource realTime() {
+  return {&Clock::now, [](Clock::time_point deadline) {
+            Clock::duration left = deadline - Clock::now() - kWakeEarly;
+            return left.count() > 0 ? left : Clock::duration::zero();
+          }};
 }
 
 }  // namespace pc

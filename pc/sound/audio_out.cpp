@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,33 +77,44 @@ class Verdicts {
 }  // namespace
 
 struct AudioOut::Core {
-  explicit Core(std::string d)
-      : device(std::move(d)), probe(device), failures(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~Core() {
-    if (failures >= 0) ::close(failures);
+  explicit Core(std::string d) : device(std::move(d)) {}
+  // Before the thread starts: the descriptor the program thread waits on, and the child that
+  // tries the device first.
+  void start() {
+    failures = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    probe.emplace(device);
   }
+  ~Core() { closeFailures(); }
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
   const std::string device;
-  SoundProbe probe;  // started before the thread, which asks it first
+  std::optional<SoundProbe> probe;  // started before the thread, which asks it first
   Verdicts verdicts;
   std::atomic<std::int64_t> progressAt{0};
   std::atomic<std::int64_t> startSlack{0};  // beyond kStartLimit, for the stream open now
   std::atomic<std::int64_t> cycle{0};       // the longest the device has gone between takes
   std::atomic<bool> givenUp{false};
-  const int failures;  // an eventfd the program thread waits on
 
   // Audio thread: the cue cannot be played; the program thread is woken for its bell.
   void fail(int cue) {
     if (verdicts.move(cue, Cue::kPending, Cue::kFailed) ||
         verdicts.move(cue, Cue::kHeard, Cue::kFailed)) {
+      std::lock_guard lock(mutex);
       std::uint64_t one = 1;
       if (failures >= 0) [[maybe_unused]]
         auto n = ::write(failures, &one, sizeof one);
     }
   }
+  // Under the mutex: the owner closes it as it goes, and a thread that outlives it then writes
+  // nothing to a descriptor that may be another's by then. (Closed early, it is not in use
+  // either when the sanitizers' checks want descriptors of their own.)
+  void closeFailures() {
+    if (failures >= 0) ::close(failures);
+    failures = -1;
+  }
 
+  int failures = -1;  // an eventfd the program thread waits on
   std::mutex mutex;
   std::condition_variable wake;
   // A cue posts a dozen messages; should the thread be held up long enough for the ring to
@@ -161,7 +173,7 @@ class Writer {
   explicit Writer(Core& core) : core_(core) {}
 
   void run() {
-    if (!core_.probe.safe()) core_.givenUp.store(true);
+    if (!core_.probe || !core_.probe->safe()) core_.givenUp.store(true);
     warmUp();
     std::unique_lock lock(core_.mutex);
     for (;;) {
@@ -504,19 +516,22 @@ void* threadMain(void* arg) {
 
 // Starts the audio thread, to be joined or let go later, with a stack size of our own.
 bool startThread(pthread_t& thread, const std::shared_ptr<Core>& core) {
+  // The thread's share first, while no descriptor of ours is taken: the sanitizers' check of
+  // that first copy wants descriptors of its own, which a process at its limit may not have.
+  auto* share = new (std::nothrow) std::shared_ptr<Core>(core);
+  if (share == nullptr) return false;
+  core->start();
   // The sound servers' client libraries start threads of their own with the default stack.
   raiseDefaultThreadStack();
   pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  pthread_attr_setstacksize(&attr, kThreadStack);
-  auto* share = new (std::nothrow) std::shared_ptr<Core>(core);
-  bool started = share != nullptr;
+  bool started = pthread_attr_init(&attr) == 0;
   if (started) {
+    pthread_attr_setstacksize(&attr, kThreadStack);
     SignalsBlocked blocked;
     started = pthread_create(&thread, &attr, &threadMain, share) == 0;
+    pthread_attr_destroy(&attr);
   }
   if (!started) delete share;
-  pthread_attr_destroy(&attr);
   return started;
 }
 
@@ -528,8 +543,9 @@ AudioOut::AudioOut(std::string device) : core_(std::make_shared<Core>(std::move(
 }
 
 AudioOut::~AudioOut() {
-  if (!threadStarted_) return;
   std::unique_lock lock(core_->mutex);
+  core_->closeFailures();
+  if (!threadStarted_) return;
   core_->stop = true;
   core_->wake.notify_all();
   bool finished = core_->wake.wait_for(lock, kExitWait, [&] { return core_->finished; });

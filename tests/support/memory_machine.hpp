@@ -34,8 +34,10 @@ inline pc::Machine& bootMemoryMachine(bool virtualTime = true,
     ::close(ends[1]);
     input = ends[0];
   }
-  return machine.emplace(pc::MachineOptions{
-      .terminal = false, .stdinFd = input, .audio = audio, .time = virtualTime ? &*time : nullptr});
+  return machine.emplace(pc::MachineOptions{.terminal = false,
+                                            .stdinFd = input,
+                                            .audio = audio,
+                                            .time = virtualTime ? &time->source() : nullptr});
 }
 
 }  // namespace testsupport

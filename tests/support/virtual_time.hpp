@@ -8,16 +8,25 @@
 
 namespace testsupport {
 
-class VirtualTime final : public pc::TimeSource {
+class VirtualTime {
  public:
-  pc::Clock::time_point now() const override { return now_; }
-  pc::Clock::duration sleepToward(pc::Clock::time_point deadline) override {
-    if (deadline > now_) now_ = deadline;
-    return pc::Clock::duration::zero();
-  }
+  VirtualTime() = default;
+  VirtualTime(const VirtualTime&) = delete;
+  VirtualTime& operator=(const VirtualTime&) = delete;
+
+  pc::Clock::time_point now() const { return now_; }
+  // The source to give the machine; it refers to this object.
+  const pc::TimeSource& source() const { return source_; }
+  // As a wait for `deadline` does.
+  void sleepToward(pc::Clock::time_point deadline) { source_.sleepToward(deadline); }
 
  private:
   pc::Clock::time_point now_ = pc::Clock::time_point{} + std::chrono::hours(1);
+  pc::TimeSource source_{[this] { return now_; },
+                         [this](pc::Clock::time_point deadline) {
+                           if (deadline > now_) now_ = deadline;
+                           return pc::Clock::duration::zero();
+                         }};
 };
 
 }  // namespace testsupport

@@ -504,6 +504,38 @@ TEST(SoundServer, ASinkOfLongLatencyPlaysEveryCueWhole) {
   EXPECT_LT(p.exitTime("o"), 1s);
 }
 
+// Both values typed ahead, on one line or two: the weight's beep and the music follow each other
+// without a wait, two cues (the weight's box is drawn between them), heard back to back with
+// no gap between them, and no bell.
+TEST_P(OnEachServer, CuesThatFollowWithoutAWaitHaveNoGap) {
+  Program p(server.get());
+  ASSERT_TRUE(p.toHeightPrompt());
+  for (const char* typed : {"1.80 70\r", "1.80\r70\r"}) {
+    SCOPED_TRACE(typed);
+    MonitorRecording recording(*server);
+    ASSERT_TRUE(recording.started());
+    p.process.send(typed);
+    ASSERT_TRUE(p.live.waitFor(atResult));
+    std::this_thread::sleep_for(500ms);
+    recording.stop();
+    p.live.update();
+    EXPECT_EQ(p.live.bells(), 0);
+    std::vector<std::vector<HeardPiece>> cues = cuesIn(recording.samples(), false);
+    ASSERT_EQ(cues.size(), 1u) << "a gap between the beep and the music:"
+                               << described(recording.samples());
+    ASSERT_EQ(cues[0].size(), 1 + std::size(kMusic)) << described(recording.samples());
+    EXPECT_NEAR(cues[0][0].ms, 200, 1.0) << described(recording.samples());
+    for (std::size_t k = 0; k < std::size(kMusic); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(cues[0][k + 1].ms, kMusic[k].ms, 1.0) << described(recording.samples());
+    }
+    p.process.send("h");  // the next round, its beep at the height prompt
+    ASSERT_TRUE(p.live.waitFor(waitingAtHeightPrompt));
+    ASSERT_TRUE(p.settle());
+  }
+  EXPECT_LT(p.exitTime(), 1s);
+}
+
 std::string serverName(const ::testing::TestParamInfo<SoundServerKind>& info) {
   return info.param.name;
 }

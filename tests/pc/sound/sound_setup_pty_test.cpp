@@ -34,9 +34,56 @@ struct SetUp {
 };
 void PrintTo(const SetUp& s, std::ostream* os) { *os << s.name; }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // a sanitized program takes more memory of its own
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The program's peak memory through a round, its cues ringing, after `env`, with the weight's
+// prompt shown at `shown` and its third bell at `rung`; the program left at the choice.
+struct Round {
+  long peakKb = 0;
+  std::chrono::steady_clock::time_point shown, rung;
+};
+Round runRound(PtyProcess& program, LiveScreen& live) {
+  Round round;
+  program.send("k");
+  if (!live.waitFor(waitingAtHeightPrompt)) return round;
+  program.send("1.80\r70\r");
+  if (!live.waitFor(atWeightPrompt)) return round;
+  round.shown = std::chrono::steady_clock::now();
+  if (!live.waitFor([](const VtermScreen& s) { return s.bells() >= 3; }, 2s)) return round;
+  round.rung = std::chrono::steady_clock::now();
+  if (!live.waitFor(atResult)) return round;
+  std::this_thread::sleep_for(300ms);
+  live.update();
+  round.peakKb = program.peakMemoryKb();
+  return round;
+}
+
+// The same round without any sound device: the memory of no sound.
+long noSoundKb() {
+  static const long kb = [] {
+    Sandbox dir;
+    PtyOptions options{.cwd = dir.path()};
+    options.env.push_back("ALSA_CONFIG_PATH=" + sourceFile("tests/no-pcm-alsa.conf"));
+    PtyProcess program(options);
+    LiveScreen live(program);
+    if (!program.waitFrames(1)) return 0L;
+    long peak = runRound(program, live).peakKb;
+    program.send("o");
+    program.wait(5s);
+    return peak;
+  }();
+  return kb;
+}
+
 class SoundSetUp : public ::testing::TestWithParam<SetUp> {};
 
 TEST_P(SoundSetUp, CannotHurtTheTerminal) {
+  const long baselineKb = noSoundKb();
+  ASSERT_GT(baselineKb, 0) << "no round without sound to compare with";
   Sandbox dir;
   PtyOptions options{.cwd = dir.path()};
   for (std::string e : GetParam().env) {
@@ -51,22 +98,18 @@ TEST_P(SoundSetUp, CannotHurtTheTerminal) {
   PtyProcess program(options);
   LiveScreen live(program);
   ASSERT_TRUE(program.waitFrames(1));
-  program.send("k");
-  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
+  Round round = runRound(program, live);
+  ASSERT_GT(round.peakKb, 0) << "the round did not complete";
   // Given up for the rest of the run, the device is not waited for: the bell rings at each cue's
   // start, the music's as the weight prompt is shown (the music begins as the prompt's
   // beep ends).
-  program.send("1.80\r70\r");
-  ASSERT_TRUE(live.waitFor(atWeightPrompt));
-  auto shown = std::chrono::steady_clock::now();
-  ASSERT_TRUE(live.waitFor([](const VtermScreen& s) { return s.bells() >= 3; }, 2s));
-  auto rung = std::chrono::steady_clock::now();
-  EXPECT_LT(rung - shown, 30ms) << "the music's bell waited for the device";
-  ASSERT_TRUE(live.waitFor(atResult));
-  std::this_thread::sleep_for(300ms);
-  live.update();
+  EXPECT_LT(round.rung - round.shown, 30ms) << "the music's bell waited for the device";
   EXPECT_EQ(live.bells(), 3) << "the banner's beep, the weight's and the music";
-  EXPECT_LE(program.peakMemoryKb(), 10 * 1024);
+  // Nothing of ALSA's set-up loaded: the memory of no sound.
+  EXPECT_LE(round.peakKb, baselineKb + 1024) << baselineKb << " KiB without sound";
+  if (!kSanitized) {
+    EXPECT_LE(round.peakKb, 10 * 1024);
+  }
   program.send("o");
   auto status = program.wait(5s);
   ASSERT_TRUE(status && WIFEXITED(*status));

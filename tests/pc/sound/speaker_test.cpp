@@ -64,7 +64,7 @@ TEST(Speaker, WithoutADeviceEachCueRingsOnceAtItsStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::VirtualTime time;
-    pc::CueClock clock(time);
+    pc::CueClock clock(time.source());
     Speaker speaker(Speaker::Output::kNone, clock);
     // The program runs ahead of the clock through all of it, as it does through cues.
     std::vector<int> rings;
@@ -123,7 +123,7 @@ TEST(Speaker, SoundZeroTurnsTheSpeakerOff) {
   testsupport::RecordingDevice device;
   ScopedEnv env("ALSA_CONFIG_PATH", device.config());
   {
-    pc::RealTime time;
+    pc::TimeSource time = pc::realTime();
     pc::CueClock clock(time);
     Speaker speaker(Speaker::Output::kDevice, clock);
     std::this_thread::sleep_for(200ms);  // the device's first open, at start-up
@@ -155,7 +155,7 @@ TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
     CapturedStderr captured;
     {
       ScopedEnv env("ALSA_CONFIG_PATH", config);
-      pc::RealTime time;
+      pc::TimeSource time = pc::realTime();
       pc::CueClock clock(time);
       Speaker speaker(Speaker::Output::kDevice, clock);
       // The device's first open, made at start-up, is over before the first cue, as the
@@ -191,7 +191,7 @@ TEST(Speaker, DestroyedWhileStarting) {
   CapturedStderr captured;
   ScopedEnv env("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
   for (int i = 0; i < 3; ++i) {
-    pc::RealTime time;
+    pc::TimeSource time = pc::realTime();
     pc::CueClock clock(time);
     Speaker speaker(Speaker::Output::kDevice, clock);
     speaker.sound(1000, clock.clockNow());
