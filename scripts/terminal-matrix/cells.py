@@ -1,0 +1,434 @@
+#!/usr/bin/python3
+"""The terminal matrix's eyes: screenshots, the terminal's cell grid, and each cell's
+background colour and ink, compared with a reference screenshot cell by cell.
+
+    cells.py shot OUT.png -- GRAB...
+        GRAB (e.g. xwd -silent -id WINDOW, or grim -) writes one picture, XWD or PNG, to
+        its standard output; OUT.png gets it.
+    cells.py settle OUT.png [--changed-from PREVIOUS.png] [--timeout SECONDS] -- GRAB...
+        Grabs until the picture differs from PREVIOUS (if given) and then stays the same
+        for a second; OUT.png gets the last grab. Exits 1 when the time is up.
+    cells.py small IN.png OUT.png
+        The half-size, 16-colour copy the repository keeps.
+    cells.py compare RUN REFERENCE
+        RUN and REFERENCE are run directories of one terminal (calib.png, the stage
+        pictures, size, and the expected screens as *.json from record.py, which the
+        reference's run holds); prints one line per stage and writes RUN/cells.json.
+
+The grid comes from the calibration picture: every cell a space, its background red or
+green as a checkerboard. Each cell is then read from its own rectangle: its background is
+the colour most of it shows, sorted into the nearest of the 16 VGA colours; it has ink when
+enough of its inner part (its edges left out, where joined letters and box lines of the
+neighbours may reach) is far from that colour. A cell differs when its colour or its ink
+is not the reference's; the cursor's cell is left out (each terminal draws its own
+cursor), and is reported by itself.
+"""
+
+import json
+import os
+import struct
+import subprocess
+import sys
+import time
+
+import numpy as np
+from PIL import Image
+
+VGA = np.array([
+    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF)], float)
+VGA_NAMES = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "grey",
+             "dark grey", "light blue", "light green", "light cyan", "light red",
+             "light magenta", "yellow", "white"]
+# A colour further than this from every VGA colour is none of them (the 256-colour
+# cube's nearest, e.g. #AF5F00 for brown, is within it).
+VGA_REACH = 40.0
+# A pixel is ink when its channels differ from the background's by this much together.
+INK_DISTANCE = 120
+# A cell has ink when this share of its inner part is ink (at least two pixels).
+INK_SHARE = 0.02
+# A cell's ink is compared as a shape on a grid of this many columns and rows, whatever
+# the cell's size in pixels.
+SHAPE = (8, 16)
+# A letter whose shape is this far (the mean of the grid's differences) from the
+# reference's is another form, or another letter: a letter drawn in DejaVu Sans Mono at
+# another size or by another renderer stays within about 0.18.
+FORM_REACH = 0.24
+# Two cells of one picture that hold the same character in the same colours look alike
+# (within this) unless the terminal drew one of them otherwise.
+LIKE_REACH = 0.06
+
+
+# --- pictures -------------------------------------------------------------------------
+
+def read_xwd(data):
+    """A ZPixmap XWD of 24 or 32 bits per pixel (what xwd writes of a TrueColor window)."""
+    header = struct.unpack(">25I", data[:100])
+    size, width, height = header[0], header[4], header[5]
+    byte_order, bpp, stride, ncolors = header[7], header[11], header[12], header[19]
+    masks = header[14:17]
+    start = size + ncolors * 12
+    raw = np.frombuffer(data, np.uint8, stride * height, start).reshape(height, stride)
+    step = bpp // 8
+    pixels = raw[:, :width * step].reshape(height, width, step).astype(np.uint32)
+    if byte_order == 0:  # least significant byte first
+        value = sum(pixels[:, :, i] << (8 * i) for i in range(step))
+    else:
+        value = sum(pixels[:, :, i] << (8 * (step - 1 - i)) for i in range(step))
+    channels = []
+    for mask in masks:
+        shift = (mask & -mask).bit_length() - 1
+        channels.append(((value & mask) >> shift).astype(np.uint8))
+    return Image.fromarray(np.dstack(channels), "RGB")
+
+
+def grab(command):
+    data = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          check=False).stdout
+    if len(data) < 100:
+        return None
+    if data[:8] == b"\x89PNG\r\n\x1a\n":
+        from io import BytesIO
+        return Image.open(BytesIO(data)).convert("RGB")
+    return read_xwd(data)
+
+
+def load(path):
+    return np.asarray(Image.open(path).convert("RGB")).astype(np.int16)
+
+
+def changed_share(a, b):
+    """The share of pixels that differ, a cursor's cell being a small one."""
+    if a is None or b is None or a.shape != b.shape:
+        return 1.0
+    return float(np.any(a != b, axis=2).mean())
+
+
+# A blinking cursor, or one cell typed, changes less than this share of a window.
+STILL = 0.002
+
+
+def settle(out, previous, timeout, command):
+    before = load(previous) if previous and os.path.exists(previous) else None
+    until = time.monotonic() + timeout
+    last, still_since, image = None, None, None
+    changed = before is None
+    while time.monotonic() < until:
+        image = grab(command)
+        if image is not None:
+            now = np.asarray(image).astype(np.int16)
+            changed = changed or changed_share(now, before) > STILL
+            if last is not None and changed_share(now, last) <= STILL:
+                still_since = still_since or time.monotonic()
+                if changed and time.monotonic() - still_since >= 1.0:
+                    image.save(out)
+                    return 0
+            else:
+                still_since = None
+            last = now
+        time.sleep(0.15)
+    if image is not None:
+        image.save(out)
+    return 1
+
+
+def small(src, dst):
+    image = Image.open(src).convert("RGB")
+    image = image.resize((image.width // 2, image.height // 2), Image.LANCZOS)
+    image.quantize(16, dither=Image.Dither.NONE).save(dst, optimize=True)
+
+
+# --- the grid -------------------------------------------------------------------------
+
+def find_grid(calib, cols, rows):
+    """(x0, y0, cell width, cell height) from the checkerboard picture: of the picture's
+    commonest colours, the two whose cells alternate on a cols x rows grid."""
+    pixels = load(calib).astype(np.int32)
+    codes = (pixels[:, :, 0] << 16) | (pixels[:, :, 1] << 8) | pixels[:, :, 2]
+    values, counts = np.unique(codes, return_counts=True)
+    common = values[np.argsort(counts)[::-1][:6]]
+    best = None
+    for i, a in enumerate(common):
+        for b in common[i + 1:]:
+            grid, wrong = checkerboard(codes, a, b, cols, rows)
+            if grid and (best is None or wrong < best[1]):
+                best = grid, wrong
+    if best is None or best[1] > cols * rows // 100:
+        raise ValueError("%s: no %dx%d checkerboard" % (calib, cols, rows))
+    return best[0]
+
+
+def checkerboard(codes, a, b, cols, rows):
+    mask = (codes == a) | (codes == b)
+    xs = np.nonzero(mask.sum(axis=0) > 0.5 * mask.sum(axis=0).max())[0]
+    ys = np.nonzero(mask.sum(axis=1) > 0.5 * mask.sum(axis=1).max())[0]
+    if len(xs) < cols or len(ys) < rows:
+        return None, None
+    x0, x1, y0, y1 = xs[0], xs[-1] + 1, ys[0], ys[-1] + 1
+    cw, ch = (x1 - x0) / cols, (y1 - y0) / rows
+    # Every cell's centre in its colour of the checkerboard, the top-left one's first.
+    first = codes[int(y0 + ch / 2), int(x0 + cw / 2)]
+    if first not in (a, b):
+        return None, None
+    other = b if first == a else a
+    wrong = 0
+    for r in range(rows):
+        for c in range(cols):
+            want = first if (r + c) % 2 == 0 else other
+            wrong += codes[int(y0 + (r + 0.5) * ch), int(x0 + (c + 0.5) * cw)] != want
+    return (float(x0), float(y0), cw, ch), wrong
+
+
+class Cells:
+    """One picture read in its grid: per cell its background (RGB), whether it has ink,
+    and its ink's shape (the cell's ink, scaled to SHAPE cells of a fixed grid)."""
+
+    def __init__(self, path, grid, cols, rows):
+        pixels = load(path)
+        x0, y0, cw, ch = grid
+        self.bg = np.zeros((rows, cols, 3), np.int16)
+        self.ink = np.zeros((rows, cols), bool)
+        self.shape = np.zeros((rows, cols) + SHAPE[::-1])
+        mx, my = max(1, round(cw * 0.15)), max(1, round(ch * 0.1))
+        for r in range(rows):
+            top, bottom = round(y0 + r * ch), round(y0 + (r + 1) * ch)
+            for c in range(cols):
+                left, right = round(x0 + c * cw), round(x0 + (c + 1) * cw)
+                cell = pixels[top:bottom, left:right]
+                c32 = cell.reshape(-1, 3).astype(np.int32)
+                codes = (c32[:, 0] << 16) | (c32[:, 1] << 8) | c32[:, 2]
+                values, counts = np.unique(codes, return_counts=True)
+                mode = values[counts.argmax()]
+                colour = np.array([(mode >> 16) & 255, (mode >> 8) & 255, mode & 255], np.int16)
+                self.bg[r, c] = colour
+                far = np.abs(cell - colour).sum(axis=2) >= INK_DISTANCE
+                inner = far[my:-my, mx:-mx]
+                self.ink[r, c] = inner.sum() >= max(2, INK_SHARE * inner.size)
+                image = Image.fromarray(far.astype(np.uint8) * 255)
+                self.shape[r, c] = np.asarray(image.resize(SHAPE, Image.BOX)) / 255.0
+
+
+def shape_distance(a, b):
+    return float(np.abs(a - b).mean())
+
+
+def vga_index(rgb):
+    d = np.sqrt(((VGA - np.asarray(rgb, float)) ** 2).sum(axis=1))
+    i = int(d.argmin())
+    return i if d[i] <= VGA_REACH else None
+
+
+def colour_name(rgb, default=None):
+    if default is not None and tuple(rgb) == tuple(default):
+        return "default"
+    i = vga_index(rgb)
+    return VGA_NAMES[i] if i is not None else "#%02X%02X%02X" % tuple(int(v) for v in rgb)
+
+
+# --- comparison -----------------------------------------------------------------------
+
+def stages(run):
+    return sorted(f[:-4] for f in os.listdir(run) if f[:2].isdigit() and f.endswith(".png"))
+
+
+def expected(reference, stage):
+    path = os.path.join(reference, "expected", stage + ".json")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def size_of(run):
+    with open(os.path.join(run, "size"), encoding="utf-8") as f:
+        rows, cols = f.read().split()
+    return int(cols), int(rows)
+
+
+def classes(bg, after):
+    """Each cell's colour as compared: a VGA colour on the program's screens; on the shell's
+    screen after the program, the terminal's own background (the colour most cells show)
+    or not."""
+    rows, cols, _ = bg.shape
+    if after:
+        codes = [tuple(v) for v in bg.reshape(-1, 3).tolist()]
+        common = max(set(codes), key=codes.count)
+        return [["default" if tuple(bg[r, c].tolist()) == common else colour_name(bg[r, c])
+                 for c in range(cols)] for r in range(rows)], common
+    return [[colour_name(bg[r, c]) for c in range(cols)] for r in range(rows)], None
+
+
+def ranges(cells):
+    """"row 12: columns 3-7, 9" from [(12, 3), ...] (1-based)."""
+    by_row = {}
+    for r, c in sorted(cells):
+        by_row.setdefault(r, []).append(c)
+    parts = []
+    for r, columns in by_row.items():
+        spans, start = [], columns[0]
+        for a, b in zip(columns, columns[1:] + [None]):
+            if b != a + 1:
+                spans.append(str(start) if start == a else "%d-%d" % (start, a))
+                start = b
+        parts.append("row %d: %s" % (r, ", ".join(spans)))
+    return "; ".join(parts)
+
+
+def is_letter(text):
+    """Arabic letters, in their presentation forms or not."""
+    return bool(text) and (0x600 <= ord(text[0]) <= 0x6FF or 0xFB50 <= ord(text[0]) <= 0xFEFF)
+
+
+def glyphs(model, rows, cols):
+    """From the expected screen: which cells show a glyph (a character other than a space,
+    its colours apart), and what each holds (character and colours)."""
+    shown = np.zeros((rows, cols), bool)
+    holds = {}
+    if model is None:
+        return None, holds
+    for r in range(rows):
+        for c in range(cols):
+            text, fg, bg, reverse = model["cells"][r][c]
+            shown[r, c] = bool(text.strip()) and fg != bg
+            holds[(r, c)] = (text, fg, bg, reverse)
+    return shown, holds
+
+
+def unlike(picture, ref, holds, skip):
+    """Cells drawn unlike the other cells that hold the same, where the reference draws
+    them all alike."""
+    groups = {}
+    for cell, what in holds.items():
+        if what[0].strip() and cell not in skip:
+            groups.setdefault(what, []).append(cell)
+    odd = []
+    for cells in groups.values():
+        if len(cells) < 3:
+            continue
+        for cell in cells:
+            others = [o for o in cells if o != cell]
+            mine = np.median([shape_distance(picture.shape[cell], picture.shape[o]) for o in others])
+            theirs = np.median([shape_distance(ref.shape[cell], ref.shape[o]) for o in others])
+            if mine > LIKE_REACH and theirs <= LIKE_REACH:
+                odd.append(cell)
+    return odd
+
+
+def compare(run, reference):
+    cols, rows = size_of(run)
+    grid = find_grid(os.path.join(run, "calib.png"), cols, rows)
+    ref_grid = find_grid(os.path.join(reference, "calib.png"), cols, rows)
+    result = {"grid": grid, "stages": {}}
+    for stage in stages(reference):
+        name = stage.split("-", 1)[1]
+        mine = os.path.join(run, stage + ".png")
+        if not os.path.exists(mine):
+            result["stages"][name] = {"missing": True}
+            print("%s: no screenshot" % name)
+            continue
+        after = name == "after"
+        picture = Cells(mine, grid, cols, rows)
+        ref = Cells(os.path.join(reference, stage + ".png"), ref_grid, cols, rows)
+        mine_c, _ = classes(picture.bg, after)
+        ref_c, _ = classes(ref.bg, after)
+        model = None if after else expected(reference, stage)
+        shown, holds = glyphs(model, rows, cols)
+        cursor = None
+        if after:
+            cursor = (1, 0)  # the shell's line printed, its prompt on the next
+        elif model and not model["cursor_hidden"]:
+            cursor = tuple(model["cursor"])
+        colour, inked, forms = [], [], []
+        for r in range(rows):
+            for c in range(cols):
+                if (r, c) == cursor:
+                    continue
+                if mine_c[r][c] != ref_c[r][c]:
+                    colour.append(((r + 1, c + 1), ref_c[r][c], mine_c[r][c]))
+                    continue
+                # A blank beside a glyph may take some of the glyph's ink, as the
+                # terminal clips glyphs to their cells or not.
+                if shown is not None and not shown[r, c] and (
+                        (c > 0 and shown[r, c - 1]) or (c + 1 < cols and shown[r, c + 1])):
+                    continue
+                if picture.ink[r, c] != ref.ink[r, c]:
+                    inked.append(((r + 1, c + 1), bool(ref.ink[r, c])))
+                elif shown is not None and shown[r, c] and is_letter(holds[(r, c)][0]) and \
+                        shape_distance(picture.shape[r, c], ref.shape[r, c]) > FORM_REACH:
+                    forms.append(((r + 1, c + 1), holds[(r, c)][0]))
+        skip = {cell for cell, _, _ in colour} | {(r - 1, c - 1) for (r, c), _ in inked + forms}
+        if cursor:
+            skip.add(cursor)
+        odd = [(r + 1, c + 1) for r, c in unlike(picture, ref, holds, skip)] if model else []
+        entry = {"colour": colour, "ink": inked, "form": forms, "unlike": odd}
+        if cursor and cursor[0] < rows and cursor[1] < cols:
+            r, c = cursor
+            entry["cursor_seen"] = bool(picture.ink[r, c] or
+                                        tuple(picture.bg[r, c]) != tuple(ref.bg[r, c]))
+        result["stages"][name] = entry
+        print("%s: %s" % (name, describe(entry)))
+    with open(os.path.join(run, "cells.json"), "w", encoding="utf-8") as f:
+        json.dump(result, f)
+    return result
+
+
+def differing(entry):
+    return sum(len(entry.get(k, [])) for k in ("colour", "ink", "form", "unlike"))
+
+
+def describe(entry):
+    if entry.get("missing"):
+        return "no screenshot"
+    if not differing(entry):
+        return "every cell as the reference's"
+    parts = []
+    if entry["colour"]:
+        kinds = {}
+        for cell, want, got in entry["colour"]:
+            kinds.setdefault((want, got), []).append(cell)
+        parts += ["%s for %s at %s" % (got, want, ranges(cells)) for (want, got), cells in kinds.items()]
+    missing = [cell for cell, want in entry["ink"] if want]
+    extra = [cell for cell, want in entry["ink"] if not want]
+    if missing:
+        parts.append("no glyph at " + ranges(missing))
+    if extra:
+        parts.append("ink where none is at " + ranges(extra))
+    if entry["form"]:
+        parts.append("another form at " + ranges([cell for cell, _ in entry["form"]]))
+    if entry["unlike"]:
+        parts.append("drawn unlike the same character elsewhere at " + ranges(entry["unlike"]))
+    return "%d cells differ: %s" % (differing(entry), "; ".join(parts))
+
+
+def main():
+    args = sys.argv[1:]
+    if not args:
+        sys.exit(__doc__)
+    verb, args = args[0], args[1:]
+    if verb == "shot":
+        image = grab(args[args.index("--") + 1:])
+        if image is None:
+            sys.exit(1)
+        image.save(args[0])
+    elif verb == "settle":
+        out, previous, timeout = args[0], None, 15.0
+        options = args[1:args.index("--")]
+        while options:
+            if options[0] == "--changed-from":
+                previous = options[1]
+            elif options[0] == "--timeout":
+                timeout = float(options[1])
+            options = options[2:]
+        sys.exit(settle(out, previous, timeout, args[args.index("--") + 1:]))
+    elif verb == "small":
+        small(args[0], args[1])
+    elif verb == "compare":
+        compare(args[0], args[1])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
