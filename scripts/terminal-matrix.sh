@@ -99,10 +99,10 @@ EOF
 stty raw -echo min 0 time 15
 for q in '\033[>q' '\033[>c' '\033[c' '\033]12;?\007' '\033]12;#00ff00\007\033]12;?\007' \
   '\033]112\007\033]12;?\007' '\033[>0q\033[>0c'; do
-  printf "\$q\033[6n"
+  printf "\$q\033[6n" >/dev/tty
   cat
   printf '\n'
-done >"\$d/answers.raw"
+done </dev/tty >"\$d/answers.raw"
 stty sane
 touch "\$d/asked"
 sleep 6
@@ -270,24 +270,24 @@ drive() { # NAME DIR DISPLAY
     [ $n -lt 100 ] || { echo "Xvfb did not start" >"$dir/outcome"; return; }
     sleep 0.1
   done
-  export DISPLAY=":$display" HOME="$home" XDG_CONFIG_HOME="$home/.config"
-  export XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
-  export XDG_RUNTIME_DIR="$home/runtime" SCREENDIR="$home/screens"
-  mkdir -p "$XDG_RUNTIME_DIR" "$SCREENDIR"
-  chmod 700 "$XDG_RUNTIME_DIR" "$SCREENDIR"
-  export LANG=C.UTF-8 LC_ALL=C.UTF-8
-  unset COLORTERM TMUX STY TERM_PROGRAM VTE_VERSION WAYLAND_DISPLAY
+  export DISPLAY=":$display" XDG_RUNTIME_DIR="$home/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR" "$home/screens"
+  chmod 700 "$XDG_RUNTIME_DIR" "$home/screens"
 
   xdotool mousemove 1590 990
   if needs_window_manager "$name"; then
     openbox >"$dir/openbox.log" 2>&1 &
     sleep 1
   fi
-  if needs_dbus "$name"; then
-    dbus-run-session -- sh "$self" --start "$name" "$dir" "$settings" "$cols" "$rows" >"$dir/terminal.log" 2>&1 &
-  else
-    start_terminal "$name" >"$dir/terminal.log" 2>&1 &
-  fi
+  # The terminal starts in the environment of a fresh login, as a new user's would.
+  bus=""
+  ! needs_dbus "$name" || bus="dbus-run-session --"
+  # shellcheck disable=SC2086  # the bus's command, or none
+  env -i PATH="/usr/local/bin:/usr/bin:/bin" HOME="$home" USER="$(id -un)" LOGNAME="$(id -un)" \
+    SHELL=/bin/sh LANG=C.UTF-8 LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+    XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" SCREENDIR="$home/screens" VARMOTIS_MATRIX_TAG="$VARMOTIS_MATRIX_TAG" \
+    $bus sh "$self" --start "$name" "$dir" "$settings" "$cols" "$rows" >"$dir/terminal.log" 2>&1 &
 
   if ! wait_for "$dir/size.live" 300; then
     echo "no terminal: see $dir/terminal.log" >"$dir/outcome"
@@ -386,11 +386,16 @@ run_one() { # NAME DISPLAY
 
 # --- the comparison -------------------------------------------------------------------
 
-# The expected screens, from the program's own bytes on a pseudo-terminal with xterm's
-# answers, for the reference's run.
+# The expected screens, for the reference's run: those record.py wrote beside the bytes
+# replayed, or the program's own on a pseudo-terminal.
 record_expected() {
   ref="$set_ref/xterm"
   [ -d "$ref" ] && [ ! -d "$ref/expected" ] || return 0
+  if [ "$payload" = replay ]; then
+    mkdir -p "$ref/expected"
+    cp "$replay"/[0-9][0-9]-*.json "$ref/expected/"
+    return
+  fi
   $py "$here/record.py" "$ref/expected" "$cols" "$rows" --env TERM=xterm-256color \
     --env COLORTERM=truecolor -- ./build/varmotis >"$ref/expected.log" 2>&1
 }
@@ -512,5 +517,5 @@ while [ $slot -lt "$jobs" ]; do
 done
 wait
 
-[ "$payload" != run ] || record_expected
+[ "$payload" = ask ] || record_expected
 [ "$payload" = ask ] || compare_all

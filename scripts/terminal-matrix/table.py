@@ -1,0 +1,66 @@
+#!/usr/bin/python3
+"""The comparison's table, as Markdown, from a run of terminal-matrix.sh.
+
+    table.py RUN [SET...]    (SET: a directory name under RUN, e.g. readme-80x25; all by
+                             default)
+
+One row per terminal and set: for each stage, ✔ when every cell is as in xterm's
+screenshot, else ✘ and how many cells differ; then the differing cells, stage by stage.
+"""
+
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cells  # noqa: E402
+
+STAGES = ["intro", "prompt", "result", "after"]
+
+
+def outcome(d):
+    path = os.path.join(d, "outcome")
+    if not os.path.exists(path):
+        return "timed out"
+    with open(path, encoding="utf-8") as f:
+        return f.read().strip()
+
+
+def row(d):
+    path = os.path.join(d, "cells.json")
+    if not os.path.exists(path):
+        return ["–"] * len(STAGES), "no comparison: " + outcome(d)
+    with open(path, encoding="utf-8") as f:
+        result = json.load(f)["stages"]
+    marks, notes = [], []
+    for stage in STAGES:
+        entry = result.get(stage)
+        if entry is None or entry.get("missing"):
+            marks.append("–")
+            notes.append("%s: no screenshot" % stage)
+            continue
+        n = cells.differing(entry)
+        marks.append("✔" if n == 0 else "✘ %d" % n)
+        if n:
+            notes.append("%s: %s" % (stage, cells.describe(entry).split(": ", 1)[1]))
+        elif entry.get("cursor_seen") is False:
+            notes.append("%s: cursor not seen" % stage)
+    return marks, "; ".join(notes)
+
+
+def main():
+    run = sys.argv[1]
+    sets = sys.argv[2:] or sorted(d for d in os.listdir(run) if os.path.isdir(os.path.join(run, d)))
+    print("| Terminal | Set | " + " | ".join(STAGES) + " | Cells that differ |")
+    print("|---|---|" + "---|" * len(STAGES) + "---|")
+    for s in sets:
+        for name in sorted(os.listdir(os.path.join(run, s))):
+            d = os.path.join(run, s, name)
+            if not os.path.isdir(d) or (name == "xterm" and s.startswith("readme")):
+                continue
+            marks, notes = row(d)
+            print("| %s | %s | %s | %s |" % (name, s, " | ".join(marks), notes or "–"))
+
+
+if __name__ == "__main__":
+    main()
