@@ -8,10 +8,16 @@
 #     --size COLSxROWS            the window's size in cells (80x25)
 #     --jobs N                    terminals run at once, on displays :90 to :99 (4)
 #     --ask                       instead of the program: what the terminal answers to
-#                                 XTVERSION, secondary and primary DA and OSC 12, and
+#                                 XTVERSION, secondary and primary DA and OSC 12 (or to
+#                                 the printf strings in VARMOTIS_MATRIX_QUESTIONS), and
 #                                 the environment it gives
 #     --replay DIR [--label L]    instead of the program: the bytes of DIR/NN-STAGE.bin
 #                                 (record.py's), shown stage by stage
+#   sh scripts/terminal-matrix.sh --record ASKED OUT [--without-override] [--size CxR]
+#                                 the program's bytes, stage by stage, for each terminal
+#                                 of the --ask run ASKED (RUN/SETTINGS-SIZE): its TERM,
+#                                 environment and answers played on a pseudo-terminal;
+#                                 OUT/TERMINAL/ is then a --replay directory
 #   sh scripts/terminal-matrix.sh --list          the terminals it knows
 #   sh scripts/terminal-matrix.sh --table RUN     the comparison's table, as Markdown
 # Installs what is missing (Debian or Ubuntu, through sudo when not root) and builds the
@@ -34,12 +40,17 @@ py=/usr/bin/python3
 # shellcheck source=scripts/terminal-matrix/terminals.sh
 . "$here/terminals.sh"
 
-settings=readme cols=80 rows=25 jobs=4 payload=run replay="" label=""
+# The matrix's settings; a terminal's run (--drive) takes them from the environment.
+settings=${settings:-readme} cols=${cols:-80} rows=${rows:-25} payload=${payload:-run}
+replay=${replay-} label=${label-} models=${models-} jobs=4
 
 # --- the script each terminal runs -----------------------------------------------------
 
 # Writes $inner: what the terminal shows, and what it gave its program.
 write_inner() {
+  # The bytes replayed: the terminal's own recording, if the replay has one.
+  bytes=$replay
+  [ ! -d "$replay/$name" ] || bytes="$replay/$name"
   truecolor=""
   # xterm takes COLORTERM out of what it runs, though it shows 24-bit colour; GNU screen
   # gets the outer terminal's. The README sets it for xterm.
@@ -75,6 +86,11 @@ awk -v rows="\$1" -v cols="\$2" 'BEGIN {
 touch "\$d/calib.shown"
 n=0
 while [ ! -e "\$d/calib.done" ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done
+# The second: each letter alone.
+cat "\$d/glyphs.bin"
+touch "\$d/glyphs.shown"
+n=0
+while [ ! -e "\$d/glyphs.done" ] && [ \$n -lt 300 ]; do sleep 0.1; n=\$((n + 1)); done
 printf '\033[0m\033[H\033[2J\033[?25h'
 stty echo
 touch "\$d/cleared"
@@ -95,10 +111,11 @@ EOF
     ask)
       # Each question alone, the cursor report after it as the fence; raw, so that the
       # answers are read as they come.
+      questions=${VARMOTIS_MATRIX_QUESTIONS:-"'\\033[>q' '\\033[>c' '\\033[c' '\\033]12;?\\007'
+        '\\033]12;#00ff00\\007\\033]12;?\\007' '\\033]112\\007\\033]12;?\\007' '\\033[>0q\\033[>0c'"}
       cat >>"$inner" <<EOF
 stty raw -echo min 0 time 15
-for q in '\033[>q' '\033[>c' '\033[c' '\033]12;?\007' '\033]12;#00ff00\007\033]12;?\007' \
-  '\033]112\007\033]12;?\007' '\033[>0q\033[>0c'; do
+for q in $questions; do
   printf "\$q\033[6n" >/dev/tty
   cat
   printf '\n'
@@ -111,7 +128,7 @@ EOF
     replay)
       cat >>"$inner" <<EOF
 stty -echo -icanon
-for f in '$replay'/[0-9][0-9]-*.bin; do
+for f in '$bytes'/[0-9][0-9]-*.bin; do
   s=\$(basename "\$f" .bin)
   cat "\$f"
   [ "\${s#*-}" != after ] || printf 'after o:\t1\t2\t3\n'
@@ -239,7 +256,7 @@ grab_to() {
 }
 
 follow_replay() {
-  for f in "$replay"/[0-9][0-9]-*.bin; do
+  for f in "$bytes"/[0-9][0-9]-*.bin; do
     stage=$(basename "$f" .bin)
     wait_for "$dir/shown-$stage" 300 || return
     settle "$dir/$stage.png"
@@ -256,6 +273,7 @@ drive() { # NAME DIR DISPLAY
   mkdir -p "$home"
   chmod 700 "$home"
   inner="$dir/inner.sh"
+  cp "$models/glyphs.bin" "$dir/glyphs.bin"
   write_inner
   configure "$name"
 
@@ -321,6 +339,9 @@ drive() { # NAME DIR DISPLAY
   wait_for "$dir/calib.shown" 100 || { echo "no calibration" >"$dir/outcome"; return; }
   settle "$dir/calib.png"
   touch "$dir/calib.done"
+  wait_for "$dir/glyphs.shown" 100
+  settle "$dir/glyphs.png" "$dir/calib.png"
+  touch "$dir/glyphs.done"
   wait_for "$dir/cleared" 100
   settle "$dir/blank.png"
   touch "$dir/start"
@@ -377,8 +398,7 @@ end_tagged() {
 run_one() { # NAME DISPLAY
   dir="$set_dir/$1"
   tag="varmotis-matrix-$$-$1-$2"
-  VARMOTIS_MATRIX_TAG=$tag timeout -k 5 180 sh "$self" --drive "$1" "$dir" "$2" \
-    "$settings" "$cols" "$rows" "$payload" "$replay" "$label" 2>"$dir.stderr"
+  VARMOTIS_MATRIX_TAG=$tag timeout -k 5 180 sh "$self" --drive "$1" "$dir" "$2" 2>"$dir.stderr"
   end_tagged "$tag"
   outcome=$(cat "$dir/outcome" 2>/dev/null || echo "timed out")
   echo "$1 ($(version_of "$1")): $outcome"
@@ -386,25 +406,27 @@ run_one() { # NAME DISPLAY
 
 # --- the comparison -------------------------------------------------------------------
 
-# The expected screens, for the reference's run: those record.py wrote beside the bytes
-# replayed, or the program's own on a pseudo-terminal.
-record_expected() {
-  ref="$set_ref/xterm"
-  [ -d "$ref" ] && [ ! -d "$ref/expected" ] || return 0
-  if [ "$payload" = replay ]; then
-    mkdir -p "$ref/expected"
-    cp "$replay"/[0-9][0-9]-*.json "$ref/expected/"
-    return
-  fi
-  $py "$here/record.py" "$ref/expected" "$cols" "$rows" --env TERM=xterm-256color \
-    --env COLORTERM=truecolor -- ./build/varmotis >"$ref/expected.log" 2>&1
+# The expected screens ($models): those record.py wrote beside the bytes replayed, or the
+# program's own on a pseudo-terminal at this size; and from them the letters' calibration.
+expected_screens() {
+  case $payload in
+    replay) models=$replay && [ ! -d "$replay/xterm" ] || models="$replay/xterm" ;;
+    ask) models="$run/none" && mkdir -p "$models" ;;
+    run)
+      models="$run/expected-${cols}x$rows"
+      [ -s "$models/00-intro.json" ] ||
+        $py "$here/record.py" "$models" "$cols" "$rows" --env TERM=xterm-256color \
+          --env COLORTERM=truecolor -- ./build/varmotis >"$run/expected-${cols}x$rows.log" 2>&1
+      ;;
+  esac
+  [ -e "$models/glyphs.bin" ] || $py "$here/cells.py" glyph-screen "$models" "$models/glyphs.bin"
 }
 
 compare_all() {
   for name in $chosen; do
     dir="$set_dir/$name"
     [ -s "$dir/calib.png" ] || [ -d "$dir" ] || continue
-    $py "$here/cells.py" compare "$dir" "$set_ref/xterm" >"$dir/cells.txt" 2>&1
+    $py "$here/cells.py" compare "$dir" "$set_ref/xterm" "$models" >"$dir/cells.txt" 2>&1
     echo "== $name"
     sed 's/^/   /' "$dir/cells.txt"
   done
@@ -419,7 +441,30 @@ case ${1-} in
     exit 0
     ;;
   --table)
-    $py "$here/table.py" "$2"
+    shift
+    $py "$here/table.py" "$@"
+    exit
+    ;;
+  --record) # ASKED OUT [--without-override] [--size CxR]
+    asked=$2 out=$3
+    shift 3
+    strip=""
+    while [ $# -gt 0 ]; do
+      case $1 in
+        --without-override) strip=$1 ;;
+        --size) cols=${2%x*} rows=${2#*x} && shift ;;
+      esac
+      shift
+    done
+    for d in "$asked"/*/; do
+      name=$(basename "$d")
+      [ -s "$d/answers.raw" ] || continue
+      mkdir -p "$out/$name"
+      $py "$here/answers.py" for-record "$d" "$out/$name/answers" "$out/$name/environment"
+      # shellcheck disable=SC2086  # the option, or none
+      echo "$name: $($py "$here/record.py" "$out/$name" "$cols" "$rows" --answers "$out/$name/answers" \
+        --env-file "$out/$name/environment" $strip -- ./build/varmotis)"
+    done
     exit
     ;;
   --start) # NAME DIR SETTINGS COLS ROWS, inside a D-Bus session
@@ -428,14 +473,12 @@ case ${1-} in
     start_terminal "$name"
     exit
     ;;
-  --drive) # NAME DIR DISPLAY SETTINGS COLS ROWS PAYLOAD REPLAY LABEL
-    set -- "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9" "${10-}"
-    settings=$4 cols=$5 rows=$6 payload=$7 replay=$8 label=$9
+  --drive) # NAME DIR DISPLAY, the matrix's settings in the environment
     small="$repo/docs/terminals"
     [ "$settings" = readme ] || small="$small/default"
-    case $1 in
-      xterm.js-*) drive_browser "$1" "$2" ;;
-      *) drive "$1" "$2" "$3" ;;
+    case $2 in
+      xterm.js-*) drive_browser "$2" "$3" ;;
+      *) drive "$2" "$3" "$4" ;;
     esac
     exit 0
     ;;
@@ -500,6 +543,9 @@ for name in $chosen; do
   esac
 done
 
+expected_screens
+export settings cols rows payload replay label models
+
 # The reference first, alone.
 if [ "$settings" = readme ] && echo "$chosen" | grep -qw xterm || [ ! -s "$set_ref/xterm/outcome" ]; then
   (settings=readme set_dir=$set_ref run_one xterm 90)
@@ -517,5 +563,4 @@ while [ $slot -lt "$jobs" ]; do
 done
 wait
 
-[ "$payload" = ask ] || record_expected
 [ "$payload" = ask ] || compare_all

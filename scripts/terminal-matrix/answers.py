@@ -2,10 +2,13 @@
 """What each terminal of an --ask run answered, and the environment it gave its program.
 
     answers.py SETDIR    (a directory RUN/SETTINGS-SIZE of terminal-matrix.sh --ask)
-
-Prints a Markdown table: each question's answer as the bytes came (ESC as \\e, BEL as
-\\a), "none" when only the cursor report came back, and the variables the terminal
-set that the run's own environment lacked.
+        Prints a Markdown table: each question's answer as the bytes came (ESC as \\e,
+        BEL as \\a), "none" when only the cursor report came back, and the variables the
+        terminal set that the run's own environment lacked.
+    answers.py for-record TERMDIR ANSWERS ENV
+        From one terminal's --ask run, what record.py needs to play that terminal: its
+        answers (ANSWERS, lines "question<TAB>answer") and its environment (ENV, lines
+        NAME=VALUE: TERM, COLORTERM and the variables it added).
 """
 
 import os
@@ -60,7 +63,32 @@ def environment(path):
     return added
 
 
+def escaped(data):
+    return data.replace(b"\x1b", b"\\e").replace(b"\x07", b"\\a").decode("utf-8", "replace")
+
+
+def for_record(d, answers_out, env_out):
+    with open(os.path.join(d, "answers.raw"), "rb") as f:
+        parts = f.read().split(b"\n")
+    questions = [b"\x1b[>q", b"\x1b[>c", b"\x1b[c", b"\x1b]12;?\x07"]
+    with open(answers_out, "w", encoding="utf-8") as out:
+        for question, part in zip(questions, parts):
+            fence = CPR.search(part)
+            answer = part[:fence.start()] if fence else b""
+            if answer:
+                out.write("%s\t%s\n" % (escaped(question), escaped(answer)))
+    with open(os.path.join(d, "environment"), encoding="utf-8", errors="replace") as f, \
+            open(env_out, "w", encoding="utf-8") as out:
+        for line in f:
+            name, _, value = line.rstrip("\n").partition("=")
+            if name in ("TERM", "COLORTERM") or (name not in BASE and re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name)):
+                out.write("%s=%s\n" % (name, value))
+
+
 def main():
+    if sys.argv[1] == "for-record":
+        for_record(*sys.argv[2:5])
+        return
     setdir = sys.argv[1]
     print("| Terminal | TERM | " + " | ".join(QUESTIONS) + " | Environment added |")
     print("|---" * (len(QUESTIONS) + 3) + "|")

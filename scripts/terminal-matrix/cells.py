@@ -10,13 +10,18 @@ background colour and ink, compared with a reference screenshot cell by cell.
         for a second; OUT.png gets the last grab. Exits 1 when the time is up.
     cells.py small IN.png OUT.png
         The half-size, 16-colour copy the repository keeps.
-    cells.py compare RUN REFERENCE
-        RUN and REFERENCE are run directories of one terminal (calib.png, the stage
-        pictures, size, and the expected screens as *.json from record.py, which the
-        reference's run holds); prints one line per stage and writes RUN/cells.json.
+    cells.py glyph-screen MODELS OUT
+        The bytes of the second calibration screen: each letter the expected screens of
+        MODELS (record.py's *.json) hold, alone, in the terminal's default colours.
+    cells.py compare RUN REFERENCE MODELS
+        RUN and REFERENCE are run directories of one terminal (calib.png, glyphs.png,
+        the stage pictures, size); MODELS holds the expected screens; prints one line per
+        stage and writes RUN/cells.json.
 
 The grid comes from the calibration picture: every cell a space, its background red or
-green as a checkerboard. Each cell is then read from its own rectangle: its background is
+green as a checkerboard. A letter is another form when its shape is not the one the same
+terminal gives that character alone (the second calibration picture): fonts and sizes
+differ from terminal to terminal, a terminal's glyph for one character does not. Each cell is then read from its own rectangle: its background is
 the colour most of it shows, sorted into the nearest of the 16 VGA colours; it has ink when
 enough of its inner part (its edges left out, where joined letters and box lines of the
 neighbours may reach) is far from that colour. A cell differs when its colour or its ink
@@ -203,10 +208,14 @@ class Cells:
                 mode = values[counts.argmax()]
                 colour = np.array([(mode >> 16) & 255, (mode >> 8) & 255, mode & 255], np.int16)
                 self.bg[r, c] = colour
-                far = np.abs(cell - colour).sum(axis=2) >= INK_DISTANCE
-                inner = far[my:-my, mx:-mx]
+                distance = np.abs(cell - colour).sum(axis=2)
+                inner = distance[my:-my, mx:-mx] >= INK_DISTANCE
                 self.ink[r, c] = inner.sum() >= max(2, INK_SHARE * inner.size)
-                image = Image.fromarray(far.astype(np.uint8) * 255)
+                # The shape: the pixels at least half as far from the background as the
+                # glyph's own colour, whatever the two colours are.
+                strongest = distance.max()
+                shape = distance >= strongest / 2 if strongest >= INK_DISTANCE else distance < 0
+                image = Image.fromarray(shape.astype(np.uint8) * 255)
                 self.shape[r, c] = np.asarray(image.resize(SHAPE, Image.BOX)) / 255.0
 
 
@@ -233,8 +242,8 @@ def stages(run):
     return sorted(f[:-4] for f in os.listdir(run) if f[:2].isdigit() and f.endswith(".png"))
 
 
-def expected(reference, stage):
-    path = os.path.join(reference, "expected", stage + ".json")
+def expected(models, stage):
+    path = os.path.join(models, stage + ".json")
     if not os.path.exists(path):
         return None
     with open(path, encoding="utf-8") as f:
@@ -316,10 +325,48 @@ def unlike(picture, ref, holds, skip):
     return odd
 
 
-def compare(run, reference):
+def letters(models):
+    found = set()
+    for f in sorted(os.listdir(models)):
+        if f.endswith(".json"):
+            with open(os.path.join(models, f), encoding="utf-8") as m:
+                for row in json.load(m)["cells"]:
+                    found.update(cell[0] for cell in row if is_letter(cell[0]))
+    return sorted(found)
+
+
+def glyph_places(models, cols):
+    """Where the second calibration screen puts each letter: an x on its left, a blank on
+    its right. Each letter is thus a right-to-left run of its own, which no terminal that
+    reorders such runs can move, and which kitty (which reorders what it draws in one
+    font) takes for left-to-right, as the x starts it."""
+    per_row = cols // 3
+    return {ch: (i // per_row, 1 + 3 * (i % per_row)) for i, ch in enumerate(letters(models))}
+
+
+def glyph_screen(models, out, cols=80):
+    data = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J"
+    for ch, (r, c) in glyph_places(models, cols).items():
+        data += "\x1b[%d;%dHx%s" % (r + 1, c, ch)
+    with open(out, "wb") as f:
+        f.write(data.encode("utf-8"))
+
+
+def own_glyphs(run, grid, models, cols, rows):
+    """Each letter's shape as the terminal draws it alone."""
+    path = os.path.join(run, "glyphs.png")
+    if not os.path.exists(path):
+        return None
+    picture = Cells(path, grid, cols, rows)
+    return {ch: picture.shape[place] for ch, place in glyph_places(models, cols).items()
+            if place[0] < rows and picture.ink[place]}
+
+
+def compare(run, reference, models):
     cols, rows = size_of(run)
     grid = find_grid(os.path.join(run, "calib.png"), cols, rows)
     ref_grid = find_grid(os.path.join(reference, "calib.png"), cols, rows)
+    own = own_glyphs(run, grid, models, cols, rows)
     result = {"grid": grid, "stages": {}}
     for stage in stages(reference):
         name = stage.split("-", 1)[1]
@@ -333,7 +380,7 @@ def compare(run, reference):
         ref = Cells(os.path.join(reference, stage + ".png"), ref_grid, cols, rows)
         mine_c, _ = classes(picture.bg, after)
         ref_c, _ = classes(ref.bg, after)
-        model = None if after else expected(reference, stage)
+        model = None if after else expected(models, stage)
         shown, holds = glyphs(model, rows, cols)
         cursor = None
         if after:
@@ -355,9 +402,11 @@ def compare(run, reference):
                     continue
                 if picture.ink[r, c] != ref.ink[r, c]:
                     inked.append(((r + 1, c + 1), bool(ref.ink[r, c])))
-                elif shown is not None and shown[r, c] and is_letter(holds[(r, c)][0]) and \
-                        shape_distance(picture.shape[r, c], ref.shape[r, c]) > FORM_REACH:
-                    forms.append(((r + 1, c + 1), holds[(r, c)][0]))
+                elif shown is not None and shown[r, c] and is_letter(holds[(r, c)][0]):
+                    text = holds[(r, c)][0]
+                    alone = own.get(text) if own is not None else ref.shape[r, c]
+                    if alone is not None and shape_distance(picture.shape[r, c], alone) > FORM_REACH:
+                        forms.append(((r + 1, c + 1), text))
         skip = {cell for cell, _, _ in colour} | {(r - 1, c - 1) for (r, c), _ in inked + forms}
         if cursor:
             skip.add(cursor)
@@ -424,8 +473,10 @@ def main():
         sys.exit(settle(out, previous, timeout, args[args.index("--") + 1:]))
     elif verb == "small":
         small(args[0], args[1])
+    elif verb == "glyph-screen":
+        glyph_screen(args[0], args[1])
     elif verb == "compare":
-        compare(args[0], args[1])
+        compare(args[0], args[1], args[2])
     else:
         sys.exit(__doc__)
 

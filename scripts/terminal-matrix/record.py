@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Records the program's exact output, stage by stage, on a pseudo-terminal.
 
-    record.py OUTDIR COLS ROWS [--answers FILE] [--env NAME=VALUE]... -- PROGRAM [ARG...]
+    record.py OUTDIR COLS ROWS [--answers FILE] [--env NAME=VALUE]... [--env-file FILE]
+              [--without-override] -- PROGRAM [ARG...]
 
 Takes the program through the choreography (choreography beside this file), answering
 its questions to the terminal as the terminal in FILE does (lines "query<TAB>answer",
@@ -9,7 +10,9 @@ both with \\e escapes; the cursor report is always answered from the screen), an
 each shot writes what it sent since the last one to OUTDIR/NN-STAGE.bin and the screen
 the bytes leave (pyte's model: each cell's text and colours, and the cursor) to
 OUTDIR/NN-STAGE.json. A wait ends once the output has been quiet for a second
-(the last once the program has exited).
+(the last once the program has exited). --env-file sets the environment from FILE's
+NAME=VALUE lines (after a clean one: PATH, HOME, LANG); --without-override writes the
+bytes less every LEFT-TO-RIGHT OVERRIDE, to see a terminal without it.
 """
 
 import json
@@ -101,6 +104,7 @@ def main():
     args = args[3:]
     answers = []
     env = dict(os.environ)
+    strip = False
     while args and args[0] != "--":
         if args[0] == "--answers":
             with open(args[1], encoding="utf-8") as f:
@@ -109,6 +113,18 @@ def main():
                         q, a = line.rstrip("\n").split("\t", 1)
                         answers.append((unescape(q), unescape(a)))
             args = args[2:]
+        elif args[0] == "--env-file":
+            env = {k: os.environ[k] for k in ("PATH", "HOME") if k in os.environ}
+            env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            with open(args[1], encoding="utf-8") as f:
+                for line in f:
+                    name, _, value = line.rstrip("\n").partition("=")
+                    if name:
+                        env[name] = value
+            args = args[2:]
+        elif args[0] == "--without-override":
+            strip = True
+            args = args[1:]
         elif args[0] == "--env":
             name, _, value = args[1].partition("=")
             if value:
@@ -200,7 +216,7 @@ def main():
             pending = b""
             name = "%02d-%s" % (number, arg)
             with open(os.path.join(out, name + ".bin"), "wb") as f:
-                f.write(stage)
+                f.write(bytes(stage).replace(b"\xe2\x80\xad", b"") if strip else stage)
             with open(os.path.join(out, name + ".json"), "w", encoding="utf-8") as f:
                 json.dump(model(screen), f)
             stage.clear()
