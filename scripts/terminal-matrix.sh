@@ -6,7 +6,8 @@
 #     --settings readme|default   the README's settings (the default), or each terminal
 #                                 as shipped in a fresh HOME
 #     --size COLSxROWS            the window's size in cells (80x25)
-#     --jobs N                    terminals run at once, on displays :90 to :99 (4)
+#     --jobs N                    terminals run at once, each on a display of its own
+#                                 from :90 on (4); --first-display N starts from :N
 #     --ask                       instead of the program: what the terminal answers to
 #                                 XTVERSION, secondary and primary DA and OSC 12 (or to
 #                                 the printf strings in VARMOTIS_MATRIX_QUESTIONS), and
@@ -42,7 +43,7 @@ py=/usr/bin/python3
 
 # The matrix's settings; a terminal's run (--drive) takes them from the environment.
 settings=${settings:-readme} cols=${cols:-80} rows=${rows:-25} payload=${payload:-run}
-replay=${replay-} label=${label-} models=${models-} jobs=4
+replay=${replay-} label=${label-} models=${models-} jobs=4 first=90
 
 # --- the script each terminal runs -----------------------------------------------------
 
@@ -490,6 +491,7 @@ while [ $# -gt 0 ]; do
     --settings) settings=$2 && shift ;;
     --size) cols=${2%x*} rows=${2#*x} && shift ;;
     --jobs) jobs=$2 && shift ;;
+    --first-display) first=$2 && shift ;;
     --ask) payload=ask ;;
     --replay) payload=replay replay=$(cd "$2" && pwd) && shift ;;
     --label) label=$2 && shift ;;
@@ -499,6 +501,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ "$jobs" -ge 1 ] && [ "$jobs" -le 10 ] || jobs=4
+[ "$first" -ge 90 ] && [ $((first + jobs)) -le 100 ] || { echo "$0: displays :90 to :99 only" >&2 && exit 2; }
 chosen=${names:-$terminals}
 
 # xvfb: the X displays; fonts-dejavu-core: a monospaced font with the Arabic
@@ -548,7 +551,7 @@ export settings cols rows payload replay label models
 
 # The reference first, alone.
 if [ "$settings" = readme ] && echo "$chosen" | grep -qw xterm || [ ! -s "$set_ref/xterm/outcome" ]; then
-  (settings=readme set_dir=$set_ref run_one xterm 90)
+  (settings=readme set_dir=$set_ref run_one xterm "$first")
 fi
 chosen=$(for name in $chosen; do
   [ "$settings $name" = "readme xterm" ] || echo "$name"
@@ -558,7 +561,7 @@ done)
 slot=0
 while [ $slot -lt "$jobs" ]; do
   queue=$(echo "$chosen" | awk -v n="$jobs" -v k="$slot" 'NR % n == k')
-  (for name in $queue; do run_one "$name" $((90 + slot)); done) &
+  (for name in $queue; do run_one "$name" $((first + slot)); done) &
   slot=$((slot + 1))
 done
 wait

@@ -19,9 +19,10 @@ background colour and ink, compared with a reference screenshot cell by cell.
         stage and writes RUN/cells.json.
 
 The grid comes from the calibration picture: every cell a space, its background red or
-green as a checkerboard. A letter is another form when its shape is not the one the same
-terminal gives that character alone (the second calibration picture): fonts and sizes
-differ from terminal to terminal, a terminal's glyph for one character does not. Each cell is then read from its own rectangle: its background is
+green as a checkerboard. A letter is another form when its shape is neither the one the
+same terminal gives that character alone (the second calibration picture: fonts and sizes
+differ from terminal to terminal, a terminal's glyph for one character does not) nor the
+reference's (a terminal that reshapes letters itself reshapes the calibration's too). Each cell is then read from its own rectangle: its background is
 the colour most of it shows, sorted into the nearest of the 16 VGA colours; it has ink when
 enough of its inner part (its edges left out, where joined letters and box lines of the
 neighbours may reach) is far from that colour. A cell differs when its colour or its ink
@@ -188,7 +189,8 @@ def checkerboard(codes, a, b, cols, rows):
 
 class Cells:
     """One picture read in its grid: per cell its background (RGB), whether it has ink,
-    and its ink's shape (the cell's ink, scaled to SHAPE cells of a fixed grid)."""
+    and its ink's shape, scaled to SHAPE cells of a fixed grid: as a shape whatever the
+    colours (shape), and as drawn (solid)."""
 
     def __init__(self, path, grid, cols, rows):
         pixels = load(path)
@@ -196,6 +198,7 @@ class Cells:
         self.bg = np.zeros((rows, cols, 3), np.int16)
         self.ink = np.zeros((rows, cols), bool)
         self.shape = np.zeros((rows, cols) + SHAPE[::-1])
+        self.solid = np.zeros((rows, cols) + SHAPE[::-1])
         mx, my = max(1, round(cw * 0.15)), max(1, round(ch * 0.1))
         for r in range(rows):
             top, bottom = round(y0 + r * ch), round(y0 + (r + 1) * ch)
@@ -217,6 +220,9 @@ class Cells:
                 shape = distance >= strongest / 2 if strongest >= INK_DISTANCE else distance < 0
                 image = Image.fromarray(shape.astype(np.uint8) * 255)
                 self.shape[r, c] = np.asarray(image.resize(SHAPE, Image.BOX)) / 255.0
+                # Its ink as it is, a lighter or fainter drawing included.
+                image = Image.fromarray((distance >= INK_DISTANCE).astype(np.uint8) * 255)
+                self.solid[r, c] = np.asarray(image.resize(SHAPE, Image.BOX)) / 255.0
 
 
 def shape_distance(a, b):
@@ -318,8 +324,8 @@ def unlike(picture, ref, holds, skip):
             continue
         for cell in cells:
             others = [o for o in cells if o != cell]
-            mine = np.median([shape_distance(picture.shape[cell], picture.shape[o]) for o in others])
-            theirs = np.median([shape_distance(ref.shape[cell], ref.shape[o]) for o in others])
+            mine = np.median([shape_distance(picture.solid[cell], picture.solid[o]) for o in others])
+            theirs = np.median([shape_distance(ref.solid[cell], ref.solid[o]) for o in others])
             if mine > LIKE_REACH and theirs <= LIKE_REACH:
                 odd.append(cell)
     return odd
@@ -403,9 +409,14 @@ def compare(run, reference, models):
                 if picture.ink[r, c] != ref.ink[r, c]:
                     inked.append(((r + 1, c + 1), bool(ref.ink[r, c])))
                 elif shown is not None and shown[r, c] and is_letter(holds[(r, c)][0]):
+                    # Another form: unlike both the terminal's own glyph for the letter
+                    # (the calibration: its font, its size) and the reference's letter
+                    # (the calibration of a terminal that reshapes letters itself shows
+                    # the shapes it makes).
                     text = holds[(r, c)][0]
-                    alone = own.get(text) if own is not None else ref.shape[r, c]
-                    if alone is not None and shape_distance(picture.shape[r, c], alone) > FORM_REACH:
+                    alone = own.get(text) if own is not None else None
+                    far = shape_distance(picture.shape[r, c], ref.shape[r, c]) > FORM_REACH
+                    if far and (alone is None or shape_distance(picture.shape[r, c], alone) > FORM_REACH):
                         forms.append(((r + 1, c + 1), text))
         skip = {cell for cell, _, _ in colour} | {(r - 1, c - 1) for (r, c), _ in inked + forms}
         if cursor:
