@@ -19,11 +19,12 @@ background colour and ink, compared with a reference screenshot cell by cell.
         stage and writes RUN/cells.json.
 
 The grid comes from the calibration picture: every cell a space, its background red or
-green as a checkerboard. A letter is another form when its shape is neither the one the
-same terminal gives that character alone (the second calibration picture: fonts and sizes
-differ from terminal to terminal, a terminal's glyph for one character does not) nor the
-reference's (a terminal that reshapes letters itself reshapes the calibration's too). Each cell is then read from its own rectangle: its background is
-the colour most of it shows, sorted into the nearest of the 16 VGA colours; it has ink when
+green as a checkerboard. A letter is another form when its shape is not the one the same
+terminal gives that character alone (the second calibration picture: fonts and sizes
+differ from terminal to terminal, a terminal's glyph for one character does not); in a
+terminal that reshapes letters itself, and so the calibration's too, when it is far from
+the reference's. Each cell is then read from its own rectangle: its background is
+the colour most of its edge shows, sorted into the nearest of the 16 VGA colours; it has ink when
 enough of its inner part (its edges left out, where joined letters and box lines of the
 neighbours may reach) is far from that colour. A cell differs when its colour or its ink
 is not the reference's; the cursor's cell is left out (each terminal draws its own
@@ -36,6 +37,7 @@ import struct
 import subprocess
 import sys
 import time
+import unicodedata
 
 import numpy as np
 from PIL import Image
@@ -58,9 +60,12 @@ INK_SHARE = 0.02
 # A cell's ink is compared as a shape on a grid of this many columns and rows, whatever
 # the cell's size in pixels.
 SHAPE = (8, 16)
-# A letter whose shape is this far (the mean of the grid's differences) from the
-# reference's is another form, or another letter: a letter drawn in DejaVu Sans Mono at
-# another size or by another renderer stays within about 0.18.
+# A letter whose shape is this far (the mean of the grid's differences) from the same
+# terminal's glyph for it alone is another form, or another letter: the same glyph in a
+# word and alone stays within 0.08.
+OWN_FORM_REACH = 0.15
+# Where the terminal's own glyphs are not to be had, the reference's: a letter drawn in
+# DejaVu Sans Mono at another size or by another renderer stays within about 0.20.
 FORM_REACH = 0.24
 # Two cells of one picture that hold the same character in the same colours look alike
 # (within this) unless the terminal drew one of them otherwise.
@@ -205,7 +210,10 @@ class Cells:
             for c in range(cols):
                 left, right = round(x0 + c * cw), round(x0 + (c + 1) * cw)
                 cell = pixels[top:bottom, left:right]
-                c32 = cell.reshape(-1, 3).astype(np.int32)
+                # The background is the colour most of the cell's edge shows: a box
+                # line or a glyph may cover most of a small cell, never most of its edge.
+                edge = np.concatenate([cell[0], cell[-1], cell[1:-1, 0], cell[1:-1, -1]])
+                c32 = edge.astype(np.int32)
                 codes = (c32[:, 0] << 16) | (c32[:, 1] << 8) | c32[:, 2]
                 values, counts = np.unique(codes, return_counts=True)
                 mode = values[counts.argmax()]
@@ -292,8 +300,9 @@ def ranges(cells):
 
 
 def is_letter(text):
-    """Arabic letters, in their presentation forms or not."""
-    return bool(text) and (0x600 <= ord(text[0]) <= 0x6FF or 0xFB50 <= ord(text[0]) <= 0xFEFF)
+    """A glyph whose shape is compared: anything drawn but box drawing and blocks (which
+    terminals draw their own way): letters, digits, signs."""
+    return bool(text.strip()) and not 0x2500 <= ord(text[0]) <= 0x259F
 
 
 def glyphs(model, rows, cols):
@@ -312,8 +321,8 @@ def glyphs(model, rows, cols):
 
 
 def unlike(picture, ref, holds, skip):
-    """Cells drawn unlike the other cells that hold the same, where the reference draws
-    them all alike."""
+    """Cells drawn unlike every other cell that holds the same (character and colours),
+    where in the reference they look like some of them."""
     groups = {}
     for cell, what in holds.items():
         if what[0].strip() and cell not in skip:
@@ -324,9 +333,8 @@ def unlike(picture, ref, holds, skip):
             continue
         for cell in cells:
             others = [o for o in cells if o != cell]
-            mine = np.median([shape_distance(picture.solid[cell], picture.solid[o]) for o in others])
-            theirs = np.median([shape_distance(ref.solid[cell], ref.solid[o]) for o in others])
-            if mine > LIKE_REACH and theirs <= LIKE_REACH:
+            if all(shape_distance(picture.solid[cell], picture.solid[o]) > LIKE_REACH for o in others) and \
+                    any(shape_distance(ref.solid[cell], ref.solid[o]) <= LIKE_REACH for o in others):
                 odd.append(cell)
     return odd
 
@@ -359,13 +367,23 @@ def glyph_screen(models, out, cols=80):
 
 
 def own_glyphs(run, grid, models, cols, rows):
-    """Each letter's shape as the terminal draws it alone."""
+    """Each letter's shape as the terminal draws it alone; none when the terminal shapes
+    the letters itself (it then draws the forms of one letter alike: Konsole gives ICU
+    the whole line, which makes every lone letter isolated)."""
     path = os.path.join(run, "glyphs.png")
     if not os.path.exists(path):
         return None
     picture = Cells(path, grid, cols, rows)
-    return {ch: picture.shape[place] for ch, place in glyph_places(models, cols).items()
-            if place[0] < rows and picture.ink[place]}
+    own = {ch: picture.shape[place] for ch, place in glyph_places(models, cols).items()
+           if place[0] < rows and picture.ink[place]}
+    by_letter = {}
+    for ch in own:
+        parts = unicodedata.decomposition(ch).split()
+        if len(parts) == 2 and parts[0].startswith("<"):
+            by_letter.setdefault(parts[1], []).append(ch)
+    pairs = [(a, b) for forms in by_letter.values() for i, a in enumerate(forms) for b in forms[i + 1:]]
+    alike = sum(shape_distance(own[a], own[b]) <= LIKE_REACH for a, b in pairs)
+    return None if pairs and alike * 2 >= len(pairs) else own
 
 
 def compare(run, reference, models):
@@ -409,14 +427,16 @@ def compare(run, reference, models):
                 if picture.ink[r, c] != ref.ink[r, c]:
                     inked.append(((r + 1, c + 1), bool(ref.ink[r, c])))
                 elif shown is not None and shown[r, c] and is_letter(holds[(r, c)][0]):
-                    # Another form: unlike both the terminal's own glyph for the letter
-                    # (the calibration: its font, its size) and the reference's letter
-                    # (the calibration of a terminal that reshapes letters itself shows
-                    # the shapes it makes).
+                    # Another form: unlike the terminal's own glyph for the letter (the
+                    # calibration: its font, its size), or where the terminal reshapes
+                    # the calibration too, unlike the reference's letter.
                     text = holds[(r, c)][0]
                     alone = own.get(text) if own is not None else None
-                    far = shape_distance(picture.shape[r, c], ref.shape[r, c]) > FORM_REACH
-                    if far and (alone is None or shape_distance(picture.shape[r, c], alone) > FORM_REACH):
+                    if alone is not None:
+                        far = shape_distance(picture.shape[r, c], alone) > OWN_FORM_REACH
+                    else:
+                        far = shape_distance(picture.shape[r, c], ref.shape[r, c]) > FORM_REACH
+                    if far:
                         forms.append(((r + 1, c + 1), text))
         skip = {cell for cell, _, _ in colour} | {(r - 1, c - 1) for (r, c), _ in inked + forms}
         if cursor:

@@ -10,12 +10,13 @@ is copied beside it. --order puts each row's characters in other cells, those fr
 the terminal's own reordering should bring them back where the screen has them (the
 colours stay in their cells):
   kitty      each run of cells kitty shapes together (neither blank nor box drawing)
-             whose first letter is Arabic is sent reversed: kitty gives HarfBuzz each
-             such run with the direction its first letter's script has
-  qterminal  each run of cells of one colour (box drawing apart) is sent in the order that the Unicode
-             bidirectional algorithm (FriBidi's, with a left-to-right paragraph) turns
-             into the cells wanted, mirrored characters mirrored back: QTerminal draws
-             each such run as one string, which Qt lays out
+             whose first letter is Arabic is sent reversed, brackets mirrored: kitty
+             gives HarfBuzz each such run with the direction its first letter's script
+             has
+  qterminal  each run of cells of one colour (box drawing apart) is sent in the
+             order that the Unicode bidirectional algorithm (FriBidi's, with a
+             left-to-right paragraph) turns into the cells wanted, mirrored characters
+             mirrored back: QTerminal draws each such run as one string, which Qt lays out
 """
 
 import ctypes
@@ -68,9 +69,15 @@ def kitty_cells(row):
             continue
         first = next((c[0] for c in cells if is_arabic(c[0]) or c[0].isalpha()), "")
         if is_arabic(first):
+            # HarfBuzz mirrors what it shapes right to left: a bracket is sent mirrored.
             for i, cell in enumerate(reversed(cells)):
-                sent[start + i][0] = cell[0]
+                sent[start + i][0] = MIRROR.get(cell[0], cell[0])
     return sent
+
+
+# The characters that a right-to-left run shows mirrored (Unicode's Bidi_Mirroring_Glyph
+# pairs among those the screens hold).
+MIRROR = dict(zip("()[]{}<>\u00ab\u00bb", ")(][}{><\u00bb\u00ab"))
 
 
 class FriBidi:
@@ -78,8 +85,8 @@ class FriBidi:
         self.lib = ctypes.CDLL("libfribidi.so.0")
 
     def visual(self, text):
-        """For each visual position, the logical index shown there, and whether it is
-        mirrored (FriBidi's log2vis with a left-to-right paragraph)."""
+        """For each visual position, the logical index shown there, and whether that
+        character is in a right-to-left run (FriBidi's log2vis, left-to-right paragraph)."""
         n = len(text)
         buf = (ctypes.c_uint32 * n)(*[ord(c) for c in text])
         out = (ctypes.c_uint32 * n)()
@@ -88,24 +95,22 @@ class FriBidi:
         levels = (ctypes.c_int8 * n)()
         base = ctypes.c_uint32(0x00000110)  # FRIBIDI_PAR_LTR
         self.lib.fribidi_log2vis(buf, n, ctypes.byref(base), out, l2v, v2l, levels)
-        return [v2l[i] for i in range(n)], [chr(out[i]) for i in range(n)]
+        return [v2l[i] for i in range(n)], [levels[v2l[i]] % 2 == 1 for i in range(n)]
 
 
 def qterminal_cells(row, fribidi):
-    """The cells to send so that laying out each colour run gives the row wanted."""
-    sent = list(row)
+    """The cells to send so that laying out each colour run gives the row wanted: the run
+    as the layout shows it, mirrored characters mirrored back. Laying out is its own
+    inverse here: runs reversed twice stand as they were."""
+    sent = [list(cell) for cell in row]
     for start, end in runs(row, lambda a, b: a[1:] == b[1:] and is_box(a[0]) == is_box(b[0])):
         wanted = [c[0] or " " for c in row[start:end]]
         if not any(is_arabic(t) for t in wanted):
             continue
-        # The layout is its own inverse here: runs reversed twice stand as they were,
-        # and a mirrored character mirrored twice is itself.
-        v2l, shown = fribidi.visual("".join(wanted))
-        logical = [None] * len(wanted)
+        v2l, rtl = fribidi.visual("".join(wanted))
         for v, l in enumerate(v2l):
-            logical[l] = shown[v]
-        for i, text in enumerate(logical):
-            sent[start + i] = [text] + list(row[start + i][1:])
+            text = wanted[l]
+            sent[start + v][0] = MIRROR.get(text, text) if rtl[v] else text
     return sent
 
 
