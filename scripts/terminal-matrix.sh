@@ -373,7 +373,8 @@ drive_browser() { # NAME DIR
   rm -rf "$dir"
   mkdir -p "$dir"
   result=$(NODE_MODULES="$repo/build-browser/node_modules" \
-    node "$repo/scripts/browser/check.mjs" "${name#xterm.js-}" "$dir" "$repo" "$cols" "$rows" 2>"$dir/check.log")
+    node "$repo/scripts/browser/check.mjs" "${name#xterm.js-}" "$dir" "$repo" "$cols" "$rows" \
+      "$models/glyphs.bin" 2>"$dir/check.log")
   for f in "$dir"/[0-9][0-9]-*.png; do
     [ -e "$f" ] && keep "$(basename "$f" .png)"
   done
