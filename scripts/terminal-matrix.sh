@@ -502,7 +502,10 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ "$jobs" -ge 1 ] && [ "$jobs" -le 10 ] || jobs=4
-[ "$first" -ge 90 ] && [ $((first + jobs)) -le 100 ] || { echo "$0: displays :90 to :99 only" >&2 && exit 2; }
+if [ "$first" -lt 90 ] || [ $((first + jobs)) -gt 100 ]; then
+  echo "$0: displays :90 to :99 only" >&2
+  exit 2
+fi
 chosen=${names:-$terminals}
 
 # xvfb: the X displays; fonts-dejavu-core: a monospaced font with the Arabic

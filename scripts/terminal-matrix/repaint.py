@@ -2,7 +2,7 @@
 """Bytes that paint record.py's expected screens whole, cell by cell, for experiments on
 the order a terminal draws cells in.
 
-    repaint.py MODELS OUT [--order as-sent|kitty|qterminal]
+    repaint.py MODELS OUT [--order as-sent|kitty|qterminal|override-first]
 
 For each MODELS/NN-STAGE.json, OUT/NN-STAGE.bin paints every cell of the screen (24-bit
 colours, one cursor move to a row) and puts the cursor where the model has it; the .json
@@ -13,6 +13,8 @@ colours stay in their cells):
              whose first letter is Arabic is sent reversed, brackets mirrored: kitty
              gives HarfBuzz each such run with the direction its first letter's script
              has
+  override-first  as sent, with a LEFT-TO-RIGHT OVERRIDE after the first cell of each row
+             that holds Arabic (a blank on every screen), where it changes no glyph
   qterminal  each run of cells of one colour (box drawing apart) is sent in the
              order that the Unicode bidirectional algorithm (FriBidi's, with a
              left-to-right paragraph) turns into the cells wanted, mirrored characters
@@ -121,10 +123,12 @@ def paint(model, order):
         cells = {"qterminal": lambda: qterminal_cells(row, fribidi),
                  "kitty": lambda: kitty_cells(row)}.get(order, lambda: row)()
         data += "\x1b[%d;1H" % (r + 1)
-        for text, fg, bg, reverse in cells:
+        for c, (text, fg, bg, reverse) in enumerate(cells):
             if reverse:
                 fg, bg = bg, fg
             data += sgr(fg, bg) + (text or " ")
+            if c == 0 and order == "override-first" and any(is_arabic(cell[0]) for cell in row):
+                data += "\u202d"
     y, x = model["cursor"]
     data += "\x1b[0m\x1b[%d;%dH" % (y + 1, x + 1)
     if not model["cursor_hidden"]:

@@ -16,6 +16,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cells  # noqa: E402
 
 STAGES = ["intro", "prompt", "result", "after"]
+# The differing cells of one stage are cut after this many characters (cells.txt in the
+# run directory has them all).
+LONGEST = 240
 
 
 def outcome(d):
@@ -42,7 +45,8 @@ def row(d):
         n = cells.differing(entry)
         marks.append("✔" if n == 0 else "✘ %d" % n)
         if n:
-            notes.append("%s: %s" % (stage, cells.describe(entry).split(": ", 1)[1]))
+            text = cells.describe(entry).split(": ", 1)[1]
+            notes.append("%s: %s" % (stage, text if len(text) <= LONGEST else text[:LONGEST] + " …"))
         elif entry.get("cursor_seen") is False:
             notes.append("%s: cursor not seen" % stage)
     return marks, "; ".join(notes)
