@@ -67,6 +67,9 @@ OWN_FORM_REACH = 0.15
 # Where the terminal's own glyphs are not to be had, the reference's: a letter drawn in
 # DejaVu Sans Mono at another size or by another renderer stays within about 0.20.
 FORM_REACH = 0.24
+# A block cursor of less contrast than this with the cell under it is hardly seen (kitty's
+# #CCCCCC on the grey #AAAAAA is 1.5).
+CURSOR_CONTRAST = 2.0
 # Two cells of one picture that hold the same character in the same colours look alike
 # (within this) unless the terminal drew one of them otherwise.
 LIKE_REACH = 0.06
@@ -305,6 +308,27 @@ def is_letter(text):
     return bool(text.strip()) and not 0x2500 <= ord(text[0]) <= 0x259F
 
 
+def contrast_ratio(a, b):
+    """WCAG's contrast ratio of two colours (1 to 21)."""
+    def luminance(rgb):
+        c = np.asarray(rgb, float) / 255
+        c = np.where(c <= 0.03928, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
+        return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def model_colour(cell):
+    """The VGA name of an expected cell's background (pyte's names or RRGGBB)."""
+    text, fg, bg, reverse = cell
+    value = fg if reverse else bg
+    names = {"black": "000000", "red": "aa0000", "green": "00aa00", "brown": "aa5500",
+             "blue": "0000aa", "magenta": "aa00aa", "cyan": "00aaaa", "white": "aaaaaa",
+             "default": "000000"}
+    value = names.get(value, value)
+    return colour_name([int(value[i:i + 2], 16) for i in (0, 2, 4)])
+
+
 def glyphs(model, rows, cols):
     """From the expected screen: which cells show a glyph (a character other than a space,
     its colours apart), and what each holds (character and colours)."""
@@ -443,10 +467,16 @@ def compare(run, reference, models):
             skip.add(cursor)
         odd = [(r + 1, c + 1) for r, c in unlike(picture, ref, holds, skip)] if model else []
         entry = {"colour": colour, "ink": inked, "form": forms, "unlike": odd}
-        if cursor and cursor[0] < rows and cursor[1] < cols:
+        if cursor and model and cursor[0] < rows and cursor[1] < cols:
+            # The cursor is seen where its cell is not the colour the cell has under it
+            # (a block), or has ink (a bar, an underline); a blinking one may be caught
+            # off.
             r, c = cursor
-            entry["cursor_seen"] = bool(picture.ink[r, c] or
-                                        tuple(picture.bg[r, c]) != tuple(ref.bg[r, c]))
+            under = model_colour(model["cells"][r][c])
+            entry["cursor"] = [colour_name(picture.bg[r, c]), under]
+            contrast = contrast_ratio(picture.bg[r, c], VGA[VGA_NAMES.index(under)] if under in VGA_NAMES
+                                      else picture.bg[r, c])
+            entry["cursor_seen"] = bool(picture.ink[r, c] or contrast >= CURSOR_CONTRAST)
         result["stages"][name] = entry
         print("%s: %s" % (name, describe(entry)))
     with open(os.path.join(run, "cells.json"), "w", encoding="utf-8") as f:

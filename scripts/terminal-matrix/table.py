@@ -47,8 +47,9 @@ def row(d):
         if n:
             text = cells.describe(entry).split(": ", 1)[1]
             notes.append("%s: %s" % (stage, text if len(text) <= LONGEST else text[:LONGEST] + " …"))
-        elif entry.get("cursor_seen") is False:
-            notes.append("%s: cursor not seen" % stage)
+        if entry.get("cursor_seen") is False and "cursor" in entry:
+            notes.append("%s: cursor hardly seen (%s on %s, or caught blinking)" % (
+                stage, entry["cursor"][0], entry["cursor"][1]))
     return marks, "; ".join(notes)
 
 
