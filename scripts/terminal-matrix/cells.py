@@ -373,7 +373,7 @@ def letters(models):
     return sorted(found)
 
 
-def glyph_places(models, cols):
+def glyph_places(models, cols=80):
     """Where the second calibration screen puts each letter: an x on its left, a blank on
     its right. Each letter is thus a right-to-left run of its own, which no terminal that
     reorders such runs can move, and which kitty (which reorders what it draws in one
@@ -382,9 +382,9 @@ def glyph_places(models, cols):
     return {ch: (i // per_row, 1 + 3 * (i % per_row)) for i, ch in enumerate(letters(models))}
 
 
-def glyph_screen(models, out, cols=80):
+def glyph_screen(models, out):
     data = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J"
-    for ch, (r, c) in glyph_places(models, cols).items():
+    for ch, (r, c) in glyph_places(models).items():
         data += "\x1b[%d;%dHx%s" % (r + 1, c, ch)
     with open(out, "wb") as f:
         f.write(data.encode("utf-8"))
@@ -398,7 +398,7 @@ def own_glyphs(run, grid, models, cols, rows):
     if not os.path.exists(path):
         return None
     picture = Cells(path, grid, cols, rows)
-    own = {ch: picture.shape[place] for ch, place in glyph_places(models, cols).items()
+    own = {ch: picture.shape[place] for ch, place in glyph_places(models).items()
            if place[0] < rows and picture.ink[place]}
     by_letter = {}
     for ch in own:
