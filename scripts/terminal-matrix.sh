@@ -20,7 +20,8 @@
 #                                 environment and answers played on a pseudo-terminal;
 #                                 OUT/TERMINAL/ is then a --replay directory
 #   sh scripts/terminal-matrix.sh --list          the terminals it knows
-#   sh scripts/terminal-matrix.sh --table RUN     the comparison's table, as Markdown
+#   sh scripts/terminal-matrix.sh --table RUN [SET...]   the comparison's table, as Markdown
+#   sh scripts/terminal-matrix.sh --compare RUN   compares a run's pictures again
 # Installs what is missing (Debian or Ubuntu, through sudo when not root) and builds the
 # program if needed. Everything goes to a run directory outside the repository
 # (VARMOTIS_MATRIX_DIR, else a new one under /tmp): RUN/SETTINGS-SIZE[-LABEL]/TERMINAL/
@@ -447,6 +448,17 @@ case ${1-} in
     $py "$here/table.py" "$@"
     exit
     ;;
+  --compare) # RUN
+    for set in "$2"/*/; do
+      [ -s "$set/models" ] || continue
+      size=$(basename "$set" | sed 's/^[a-z]*-//')
+      for dir in "$set"/*/; do
+        [ -s "$dir/calib.png" ] || continue
+        $py "$here/cells.py" compare "$dir" "$2/readme-$size/xterm" "$(cat "$set/models")" >"$dir/cells.txt" 2>&1
+      done
+    done
+    exit
+    ;;
   --record) # ASKED OUT [--without-override] [--size CxR]
     asked=$2 out=$3
     shift 3
@@ -551,6 +563,7 @@ for name in $chosen; do
 done
 
 expected_screens
+echo "$models" >"$set_dir/models"
 export settings cols rows payload replay label models
 
 # The reference first, alone.
