@@ -30,7 +30,7 @@
 # size is the reference, run first when the run directory lacks it. Small copies of the
 # 80x25 pictures go to docs/terminals/ (docs/terminals/default/ for the default
 # settings); with VARMOTIS_MATRIX_SHOTS=DIR, xterm's intro, prompt and result go to DIR
-# full size too.
+# full size too. VARMOTIS_MATRIX_PROGRAM=TREE tries TREE's build instead of this one's.
 set -u
 
 cd "$(dirname "$0")/.." || exit 1
@@ -45,6 +45,9 @@ py=/usr/bin/python3
 # The matrix's settings; a terminal's run (--drive) takes them from the environment.
 settings=${settings:-readme} cols=${cols:-80} rows=${rows:-25} payload=${payload:-run}
 replay=${replay-} label=${label-} models=${models-} jobs=4 first=90
+# The program tried: this tree's build, or VARMOTIS_MATRIX_PROGRAM's (a tree with
+# build/varmotis and vegaf.com).
+program=${VARMOTIS_MATRIX_PROGRAM:-$repo}
 
 # --- the script each terminal runs -----------------------------------------------------
 
@@ -102,7 +105,7 @@ EOF
   case $payload in
     run)
       cat >>"$inner" <<EOF
-cd '$repo' || exit 1
+cd '$program' || exit 1
 ./build/varmotis
 echo \$? >"\$d/status"
 # The shell's screen after the program: its tab stops and colours as before.
@@ -374,7 +377,7 @@ drive_browser() { # NAME DIR
   rm -rf "$dir"
   mkdir -p "$dir"
   result=$(NODE_MODULES="$repo/build-browser/node_modules" \
-    node "$repo/scripts/browser/check.mjs" "${name#xterm.js-}" "$dir" "$repo" "$cols" "$rows" \
+    node "$repo/scripts/browser/check.mjs" "${name#xterm.js-}" "$dir" "$program" "$cols" "$rows" \
       "$models/glyphs.bin" 2>"$dir/check.log")
   for f in "$dir"/[0-9][0-9]-*.png; do
     [ -e "$f" ] && keep "$(basename "$f" .png)"
@@ -419,7 +422,7 @@ expected_screens() {
       models="$run/expected-${cols}x$rows"
       [ -s "$models/00-intro.json" ] ||
         $py "$here/record.py" "$models" "$cols" "$rows" --env TERM=xterm-256color \
-          --env COLORTERM=truecolor -- ./build/varmotis >"$run/expected-${cols}x$rows.log" 2>&1
+          --env COLORTERM=truecolor -- "$program/build/varmotis" >"$run/expected-${cols}x$rows.log" 2>&1
       ;;
   esac
   [ -e "$models/glyphs.bin" ] || $py "$here/cells.py" glyph-screen "$models" "$models/glyphs.bin"
@@ -477,7 +480,7 @@ case ${1-} in
       $py "$here/answers.py" for-record "$d" "$out/$name/answers" "$out/$name/environment"
       # shellcheck disable=SC2086  # the option, or none
       echo "$name: $($py "$here/record.py" "$out/$name" "$cols" "$rows" --answers "$out/$name/answers" \
-        --env-file "$out/$name/environment" $strip -- ./build/varmotis)"
+        --env-file "$out/$name/environment" $strip -- "$program/build/varmotis")"
     done
     exit
     ;;

@@ -5,7 +5,8 @@
 // GLYPHS, the bytes of each letter alone), then follows the matrix's choreography
 // (scripts/terminal-matrix/choreography) and writes OUTDIR/NN-STAGE.png at each shot, as the
 // matrix does for the other terminals, with OUTDIR/size ("ROWS COLS").
-//   node check.mjs canvas|webgl|dom OUTDIR REPO COLS ROWS GLYPHS
+//   node check.mjs canvas|webgl|dom OUTDIR TREE COLS ROWS GLYPHS    (TREE: where build/varmotis
+//                                                                 and vegaf.com are)
 //     (its packages from package.json, installed in NODE_MODULES, default ./node_modules)
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -22,7 +23,7 @@ const puppeteer = require('puppeteer-core');
 const pty = require('node-pty');
 
 // The choreography: one step to a line, "verb argument", # comments.
-const steps = fs.readFileSync(path.join(repo, 'scripts/terminal-matrix/choreography'), 'utf8')
+const steps = fs.readFileSync(path.join(here, '../terminal-matrix/choreography'), 'utf8')
   .split('\n').map((line) => line.replace(/#.*/, '').trim()).filter(Boolean)
   .map((line) => { const at = line.indexOf(' '); return at < 0 ? [line, ''] : [line.slice(0, at), line.slice(at + 1)]; });
 // X keysym names as the bytes a terminal sends for them.
