@@ -195,6 +195,14 @@ def checkerboard(codes, a, b, cols, rows):
     return (float(x0), float(y0), cw, ch), wrong
 
 
+def commonest(pixels):
+    c32 = pixels.astype(np.int32)
+    codes = (c32[:, 0] << 16) | (c32[:, 1] << 8) | c32[:, 2]
+    values, counts = np.unique(codes, return_counts=True)
+    mode = values[counts.argmax()]
+    return np.array([(mode >> 16) & 255, (mode >> 8) & 255, mode & 255], np.int16)
+
+
 class Cells:
     """One picture read in its grid: per cell its background (RGB), whether it has ink,
     and its ink's shape, scaled to SHAPE cells of a fixed grid: as a shape whatever the
@@ -204,6 +212,7 @@ class Cells:
         pixels = load(path)
         x0, y0, cw, ch = grid
         self.bg = np.zeros((rows, cols, 3), np.int16)
+        self.whole = np.zeros((rows, cols, 3), np.int16)
         self.ink = np.zeros((rows, cols), bool)
         self.shape = np.zeros((rows, cols) + SHAPE[::-1])
         self.solid = np.zeros((rows, cols) + SHAPE[::-1])
@@ -216,12 +225,9 @@ class Cells:
                 # The background is the colour most of the cell's edge shows: a box
                 # line or a glyph may cover most of a small cell, never most of its edge.
                 edge = np.concatenate([cell[0], cell[-1], cell[1:-1, 0], cell[1:-1, -1]])
-                c32 = edge.astype(np.int32)
-                codes = (c32[:, 0] << 16) | (c32[:, 1] << 8) | c32[:, 2]
-                values, counts = np.unique(codes, return_counts=True)
-                mode = values[counts.argmax()]
-                colour = np.array([(mode >> 16) & 255, (mode >> 8) & 255, mode & 255], np.int16)
+                colour = commonest(edge)
                 self.bg[r, c] = colour
+                self.whole[r, c] = commonest(cell.reshape(-1, 3))
                 distance = np.abs(cell - colour).sum(axis=2)
                 inner = distance[my:-my, mx:-mx] >= INK_DISTANCE
                 self.ink[r, c] = inner.sum() >= max(2, INK_SHARE * inner.size)
@@ -271,6 +277,23 @@ def size_of(run):
     with open(os.path.join(run, "size"), encoding="utf-8") as f:
         rows, cols = f.read().split()
     return int(cols), int(rows)
+
+
+def background(picture):
+    """Each cell's background: the colour most of its edge shows, unless that colour is
+    none of its neighbours' and the colour most of the whole cell shows is theirs (a box
+    line drawn thick enough in a small cell covers most of the cell's edge)."""
+    bg = picture.bg.copy()
+    rows, cols, _ = bg.shape
+    for r in range(rows):
+        for c in range(cols):
+            if tuple(picture.whole[r, c]) == tuple(bg[r, c]):
+                continue
+            around = [tuple(picture.bg[y, x]) for y, x in ((r - 1, c), (r + 1, c), (r, c - 1), (r, c + 1))
+                      if 0 <= y < rows and 0 <= x < cols]
+            if tuple(bg[r, c]) not in around and tuple(picture.whole[r, c]) in around:
+                bg[r, c] = picture.whole[r, c]
+    return bg
 
 
 def classes(bg, after):
@@ -426,8 +449,8 @@ def compare(run, reference, models):
         after = name == "after"
         picture = Cells(mine, grid, cols, rows)
         ref = Cells(os.path.join(reference, stage + ".png"), ref_grid, cols, rows)
-        mine_c, _ = classes(picture.bg, after)
-        ref_c, _ = classes(ref.bg, after)
+        mine_c, _ = classes(background(picture), after)
+        ref_c, _ = classes(background(ref), after)
         model = None if after else expected(models, stage)
         shown, holds = glyphs(model, rows, cols)
         cursor = None
