@@ -451,15 +451,15 @@ case ${1-} in
     $py "$here/table.py" "$@"
     exit
     ;;
-  --compare) # RUN
+  --compare) # RUN: eight at a time
     for set in "$2"/*/; do
       [ -s "$set/models" ] || continue
       size=$(basename "$set" | sed 's/^[a-z]*-//')
       for dir in "$set"/*/; do
-        [ -s "$dir/calib.png" ] || continue
-        $py "$here/cells.py" compare "$dir" "$2/readme-$size/xterm" "$(cat "$set/models")" >"$dir/cells.txt" 2>&1
+        [ -s "$dir/calib.png" ] && printf '%s\n' "$dir" "$2/readme-$size/xterm" "$(cat "$set/models")"
       done
-    done
+    done | xargs -d '\n' -n 3 -P 8 sh -c '"$0" "$1" compare "$2" "$3" "$4" >"$2/cells.txt" 2>&1' \
+      "$py" "$here/cells.py"
     exit
     ;;
   --record) # ASKED OUT [--without-override] [--size CxR]

@@ -55,7 +55,8 @@ VGA_NAMES = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "grey"
 VGA_REACH = 40.0
 # A pixel is ink when its channels differ from the background's by this much together.
 INK_DISTANCE = 120
-# A cell has ink when this share of its inner part is ink (at least two pixels).
+# A cell has ink when this share of its inner part is ink (a pixel at least: a full stop
+# in a small font is one).
 INK_SHARE = 0.02
 # A cell's ink is compared as a shape on a grid of this many columns and rows, whatever
 # the cell's size in pixels.
@@ -230,7 +231,7 @@ class Cells:
                 self.whole[r, c] = commonest(cell.reshape(-1, 3))
                 distance = np.abs(cell - colour).sum(axis=2)
                 inner = distance[my:-my, mx:-mx] >= INK_DISTANCE
-                self.ink[r, c] = inner.sum() >= max(2, INK_SHARE * inner.size)
+                self.ink[r, c] = inner.sum() >= max(1, INK_SHARE * inner.size)
                 # The shape: the pixels at least half as far from the background as the
                 # glyph's own colour, whatever the two colours are.
                 strongest = distance.max()
