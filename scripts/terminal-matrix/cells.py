@@ -311,18 +311,28 @@ def classes(bg, after):
 
 
 def ranges(cells):
-    """"row 12: columns 3-7, 9" from [(12, 3), ...] (1-based)."""
+    """"rows 3-5: 81-120; row 12: 3-7, 9" from [(12, 3), ...] (1-based): rows one after the
+    other with the same columns together."""
     by_row = {}
     for r, c in sorted(cells):
         by_row.setdefault(r, []).append(c)
-    parts = []
+    spans_of = {}
     for r, columns in by_row.items():
         spans, start = [], columns[0]
         for a, b in zip(columns, columns[1:] + [None]):
             if b != a + 1:
                 spans.append(str(start) if start == a else "%d-%d" % (start, a))
                 start = b
-        parts.append("row %d: %s" % (r, ", ".join(spans)))
+        spans_of[r] = ", ".join(spans)
+    parts, rows = [], sorted(spans_of)
+    i = 0
+    while i < len(rows):
+        j = i
+        while j + 1 < len(rows) and rows[j + 1] == rows[j] + 1 and spans_of[rows[j + 1]] == spans_of[rows[i]]:
+            j += 1
+        which = "row %d" % rows[i] if i == j else "rows %d-%d" % (rows[i], rows[j])
+        parts.append("%s: %s" % (which, spans_of[rows[i]]))
+        i = j + 1
     return "; ".join(parts)
 
 
