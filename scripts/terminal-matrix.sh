@@ -452,6 +452,7 @@ case ${1-} in
     exit
     ;;
   --compare) # RUN: eight at a time
+    # shellcheck disable=SC2016  # expanded by the sh that xargs starts
     for set in "$2"/*/; do
       [ -s "$set/models" ] || continue
       size=$(basename "$set" | sed 's/^[a-z]*-//')
@@ -528,11 +529,12 @@ chosen=${names:-$terminals}
 # window; x11-utils: xwininfo; python3-pil, python3-numpy: the pictures and the cell
 # comparison; python3-pyte: the expected screens; dbus, dbus-x11: a session bus for the
 # terminals that need one; libgl1-mesa-dri: software OpenGL for kitty and alacritty;
-# openbox: a window manager for terminology; weston: foot's compositor; chromium: the browser check, whose
+# openbox: a window manager for terminology; weston: foot's compositor; libfribidi0: the
+# BiDi layout repaint.py places QTerminal's cells for; chromium: the browser check, whose
 # packages (xterm.js, node-pty, puppeteer-core: scripts/browser/package.json) npm
 # installs into build-browser/.
 packages="xvfb fonts-dejavu-core xdotool x11-apps x11-utils python3-pil python3-numpy
-python3-pyte dbus dbus-x11 libgl1-mesa-dri openbox xterm gnome-terminal xfce4-terminal sakura
+python3-pyte libfribidi0 dbus dbus-x11 libgl1-mesa-dri openbox xterm gnome-terminal xfce4-terminal sakura
 lxterminal konsole kitty alacritty mlterm rxvt-unicode stterm qterminal terminology foot weston
 tmux screen chromium"
 # shellcheck source=scripts/packages.sh
