@@ -428,6 +428,7 @@ expected_screens() {
   [ -e "$models/glyphs.bin" ] || $py "$here/cells.py" glyph-screen "$models" "$models/glyphs.bin"
 }
 
+# Each terminal against the reference; the reference against the screen expected.
 compare_all() {
   for name in $chosen; do
     dir="$set_dir/$name"
@@ -588,4 +589,7 @@ while [ $slot -lt "$jobs" ]; do
 done
 wait
 
-[ "$payload" = ask ] || compare_all
+if [ "$payload" != ask ]; then
+  [ "$settings" != readme ] || chosen="xterm $chosen"
+  compare_all
+fi

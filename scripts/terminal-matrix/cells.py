@@ -16,7 +16,8 @@ background colour and ink, compared with a reference screenshot cell by cell.
     cells.py compare RUN REFERENCE MODELS
         RUN and REFERENCE are run directories of one terminal (calib.png, glyphs.png,
         the stage pictures, size); MODELS holds the expected screens; prints one line per
-        stage and writes RUN/cells.json.
+        stage and writes RUN/cells.json. The reference given as RUN is compared with the
+        expected screens themselves: each cell's colour, and a glyph where one is.
 
 The grid comes from the calibration picture: every cell a space, its background red or
 green as a checkerboard. A letter is another form when its shape is not the one the same
@@ -464,6 +465,14 @@ def compare(run, reference, models):
         ref_c, _ = classes(background(ref), after)
         model = None if after else expected(models, stage)
         shown, holds = glyphs(model, rows, cols)
+        ref_ink = ref.ink
+        itself = os.path.realpath(run) == os.path.realpath(reference)
+        if itself and model:
+            # The reference is judged against the screen expected: each cell's colour
+            # (none where the program leaves the terminal's own) and a glyph where one is.
+            ref_c = [[model_colour(model["cells"][r][c]) if model["cells"][r][c][2] != "default"
+                      else mine_c[r][c] for c in range(cols)] for r in range(rows)]
+            ref_ink = shown
         cursor = None
         if after:
             cursor = (1, 0)  # the shell's line printed, its prompt on the next
@@ -482,9 +491,9 @@ def compare(run, reference, models):
                 if shown is not None and not shown[r, c] and (
                         (c > 0 and shown[r, c - 1]) or (c + 1 < cols and shown[r, c + 1])):
                     continue
-                if picture.ink[r, c] != ref.ink[r, c]:
-                    inked.append(((r + 1, c + 1), bool(ref.ink[r, c])))
-                elif shown is not None and shown[r, c] and is_letter(holds[(r, c)][0]):
+                if picture.ink[r, c] != ref_ink[r, c]:
+                    inked.append(((r + 1, c + 1), bool(ref_ink[r, c])))
+                elif not itself and shown is not None and shown[r, c] and is_letter(holds[(r, c)][0]):
                     # Another form: unlike the terminal's own glyph for the letter (the
                     # calibration: its font, its size), or where the terminal reshapes
                     # the calibration too, unlike the reference's letter.
@@ -499,7 +508,7 @@ def compare(run, reference, models):
         skip = {cell for cell, _, _ in colour} | {(r - 1, c - 1) for (r, c), _ in inked + forms}
         if cursor:
             skip.add(cursor)
-        odd = [(r + 1, c + 1) for r, c in unlike(picture, ref, holds, skip)] if model else []
+        odd = [(r + 1, c + 1) for r, c in unlike(picture, ref, holds, skip)] if model and not itself else []
         entry = {"colour": colour, "ink": inked, "form": forms, "unlike": odd}
         if cursor and model and cursor[0] < rows and cursor[1] < cols:
             # The cursor is seen where its cell is not the colour the cell has under it

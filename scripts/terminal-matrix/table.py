@@ -5,8 +5,9 @@
                              default)
     table.py --by-size RUN   one row per terminal and settings, a column per size
 
-For each stage, ✔ when every cell is as in xterm's screenshot, else ✘ and how many cells
-differ; then the differing cells, stage by stage.
+For each stage, ✔ when every cell is as in xterm's screenshot (xterm's own with the
+README's settings: as in the screen expected), else ✘ and how many cells differ; then the
+differing cells, stage by stage.
 """
 
 import json
@@ -103,7 +104,7 @@ def main():
     for s in sets:
         for name in sorted(os.listdir(os.path.join(run, s))):
             d = os.path.join(run, s, name)
-            if not os.path.isdir(d) or (name == "xterm" and s.startswith("readme")):
+            if not os.path.isdir(d):
                 continue
             marks, notes = row(d)
             print("| %s | %s | %s | %s |" % (name, s, " | ".join(marks), notes or "–"))
