@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "pc/paint/utf8.hpp"
+#include "pc/terminal/capability_table.hpp"
 
 namespace pc {
 
@@ -96,6 +97,11 @@ void appendStep(const Step& s, char absolute, char forward, char back, std::stri
 }
 
 }  // namespace
+
+bool Encoder::canScroll() const {
+  bool byIndex = caps_.reverseIndex && (caps_.indexLineFeed || caps_.indexEscD);
+  return caps_.scrollRegion && (caps_.scrollUpDown || byIndex);
+}
 
 void Encoder::beginFrame(std::string& out) { out += "\x1b[?2026h"; }
 void Encoder::endFrame(std::string& out) { out += "\x1b[?2026l"; }
@@ -203,6 +209,9 @@ void Encoder::cursorColor(int vgaIndex, std::string& out) const {
 }
 
 void Encoder::eraseChars(int count, std::string& out) { appendCsi(count, 'X', out); }
+
+void Encoder::eraseLine(std::string& out) { out += capability("EL").form; }
+std::size_t Encoder::eraseLineCost() { return capability("EL").form.size(); }
 std::size_t Encoder::eraseCharsCost(int count) { return csiCost(count); }
 
 void Encoder::scroll(int top, int bottom, bool up, std::string& out) {
@@ -216,10 +225,13 @@ void Encoder::scroll(int top, int bottom, bool up, std::string& out) {
     out += up ? "\x1b[S" : "\x1b[T";
   } else {
     appendCup({1, up ? bottom : top}, out);
-    out += up ? (caps_.indexIsLineFeed ? "\n"
-                                       : "\x1b"
-                                         "D")
-              : "\x1bM";
+    if (!up) {
+      out += capability("RI").form;
+    } else if (caps_.indexLineFeed) {
+      out += capability("LF").form;
+    } else {
+      out += capability("IND").form;
+    }
   }
   out += "\x1b[r";
   cursor_ = {};
@@ -228,7 +240,10 @@ void Encoder::scroll(int top, int bottom, bool up, std::string& out) {
 std::size_t Encoder::scrollCost(int top, int bottom, bool up) const {
   std::size_t region = 4 + digits(top) + digits(bottom) + 3;  // set, then reset
   if (caps_.scrollUpDown) return region + 3;
-  return region + cupCost({1, up ? bottom : top}) + (up && caps_.indexIsLineFeed ? 1 : 2);
+  std::string_view index = !up                   ? capability("RI").form
+                           : caps_.indexLineFeed ? capability("LF").form
+                                                 : capability("IND").form;
+  return region + cupCost({1, up ? bottom : top}) + index.size();
 }
 
 void Encoder::text(int x, int y, const std::string& line, std::string& out) {

@@ -6,8 +6,8 @@
 // Sequences: CSI ? 2026 h / l (frame), CSI row ; col H (CUP), CR, BS, CSI n C/D/A/B
 // (CUF, CUB, CUU, CUD), CSI n G / CSI n d (CHA, VPA: hpa, vpa), CSI ... m (SGR: 0, 5, 25,
 // 30-37, 90-97, 40-47, 38;5;n, 48;5;n, 38;2;r;g;b, 48;2;r;g;b), CSI 0 m CSI 2 J (clear), BEL;
-// CSI n X (ECH: ech); CSI K (EL: el); CSI 2 J (ED, with bce); CSI top ; bottom r ... CSI r (csr)
-// with CSI S / CSI T (indn, rin) or LF / ESC D and ESC M (ind, ri); OSC 12 ; #rrggbb BEL (Cs).
+// CSI 2 J (ED, with bce); and of the capability table (capability_table.hpp) ECH, EL, DECSTBM
+// ... CSI r with SU and SD or CUP and LF or IND, and RI; OSC 12.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,6 @@ struct Pen {
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
-inline constexpr std::string_view kEraseLine = "\x1b[K";     // EL: to the right edge
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";  // ED: the whole screen
 
 class Encoder {
@@ -37,6 +36,8 @@ class Encoder {
   const TerminalCaps& caps() const { return caps_; }
   const Pen& pen() const { return pen_; }
   Position cursor() const { return cursor_; }
+  // Whether rows can scroll within a region: by SU and SD, or by IND and RI.
+  bool canScroll() const;
 
   static void beginFrame(std::string& out);
   static void endFrame(std::string& out);
@@ -55,8 +56,8 @@ class Encoder {
   void eraseChars(int count, std::string& out);
   static std::size_t eraseCharsCost(int count);
   // Erases from the cursor to the terminal's right edge in the pen's background (EL).
-  void eraseLine(std::string& out) { out += kEraseLine; }
-  static std::size_t eraseLineCost() { return kEraseLine.size(); }
+  void eraseLine(std::string& out);
+  static std::size_t eraseLineCost();
   // Erases the whole screen in the pen's background (ED); the cursor becomes unknown.
   void eraseScreen(std::string& out) {
     out += kEraseScreen;

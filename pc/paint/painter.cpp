@@ -56,7 +56,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   Encoder::beginFrame(out);
   if (!frameKnown_) encoder_.clear(out);
   const TerminalCaps& caps = encoder_.caps();
-  if (frameKnown_ && caps.scrollRegion && (caps.scrollUpDown || caps.indexReverse)) {
+  if (frameKnown_ && encoder_.canScroll()) {
     if (auto scroll = bestScroll(want, shown_, visibleRows, scrollCost(encoder_, columns_))) {
       scrollRows(*scroll, out);
       diff = FrameDiff(want, shown_, visibleRows, cursor);

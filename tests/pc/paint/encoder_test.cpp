@@ -66,7 +66,8 @@ TEST(Encoder, EraseAndScrollCostTheirBytes) {
   TerminalCaps byIndex = testsupport::fullCaps(ColorMode::k16);
   byIndex.scrollUpDown = false;
   TerminalCaps byEscD = byIndex;
-  byEscD.indexIsLineFeed = false;
+  byEscD.indexLineFeed = false;
+  byEscD.indexEscD = true;
   for (const TerminalCaps& caps : {testsupport::fullCaps(ColorMode::k16), byIndex, byEscD}) {
     for (bool up : {true, false}) {
       Encoder encoder(caps);
@@ -83,7 +84,8 @@ TEST(Encoder, ScrollByIndexMovesOnlyTheRegion) {
   TerminalCaps caps = testsupport::fullCaps(ColorMode::k16);
   caps.scrollUpDown = false;
   for (bool lineFeed : {true, false}) {
-    caps.indexIsLineFeed = lineFeed;
+    caps.indexLineFeed = lineFeed;
+    caps.indexEscD = !lineFeed;
     for (bool up : {true, false}) {
       SCOPED_TRACE(std::string(up ? "up" : "down") + (lineFeed ? ", LF" : ", ESC D"));
       testsupport::VtermScreen screen;
@@ -115,6 +117,34 @@ TEST(Encoder, PenChangesSendOnlyWhatDiffers) {
   out.clear();
   encoder.setPen({}, out);
   EXPECT_EQ(out, "\x1b[0m");
+}
+
+// Rows scroll within a region by SU and SD, or by IND (as LF or ESC D) and RI; a region is
+// needed either way.
+TEST(Encoder, RowsScrollWhereTheTerminalHasARegionAndAWayToMoveThem) {
+  TerminalCaps none = testsupport::fullCaps(ColorMode::k16);
+  none.scrollUpDown = none.indexLineFeed = none.indexEscD = none.reverseIndex = false;
+  const struct {
+    const char* what;
+    bool region, upDown, lineFeed, escD, reverse, scrolls;
+  } cases[] = {
+      {"SU and SD", true, true, false, false, false, true},
+      {"LF and RI", true, false, true, false, true, true},
+      {"ESC D and RI", true, false, false, true, true, true},
+      {"RI alone", true, false, false, false, true, false},
+      {"LF alone", true, false, true, false, false, false},
+      {"no region", false, true, true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalCaps caps = none;
+    caps.scrollRegion = c.region;
+    caps.scrollUpDown = c.upDown;
+    caps.indexLineFeed = c.lineFeed;
+    caps.indexEscD = c.escD;
+    caps.reverseIndex = c.reverse;
+    EXPECT_EQ(Encoder(caps).canScroll(), c.scrolls);
+  }
 }
 
 }  // namespace
