@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "pc/display/glyphs.hpp"
-#include "pc/paint/utf8.hpp"
 #include "pc/terminal/terminal.hpp"
 #include "support/full_caps.hpp"
 #include "support/terminfo_entry.hpp"
+#include "support/utf8_text.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace {
@@ -751,7 +751,7 @@ TEST(Painter, ALetterIsResentWhenItsRightNeighbourChangesItsForm) {
       screen.feed(out);
       EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
       std::string left;
-      pc::appendUtf8(pc::joinedGlyph(video.at(step.x - 1, 5).ch, step.byte), left);
+      testsupport::appendUtf8(pc::joinedGlyph(video.at(step.x - 1, 5).ch, step.byte), left);
       EXPECT_EQ(out.find(left) != std::string::npos, step.leftResent)
           << testing::PrintToString(out);
     }
