@@ -1,14 +1,268 @@
 #include "pc/paint/paint_planner.hpp"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace pc {
 
-ScrollCost scrollCost(const Encoder& encoder, int columns) {
-  // The row a scroll brings in takes the pen's background only with bce, and on a terminal
-  // wider than 80 its columns past 80 take it too: only with bce on 80 columns is it filled in
-  // the colour it wants, else it comes in in the default colours and is written.
-  int bytes =
-      static_cast<int>(encoder.scrollCost(1, kRows, true)) + kScrollPenBytes + kScrollMoveBytes;
-  return {bytes, encoder.caps().backgroundErase && columns == kColumns};
+namespace {
+
+// The pen a cell of `look` is written in when the terminal's is `pen`. A blank's foreground
+// does not show, so any VGA one will do and the pen's stays; the terminal's default is none of
+// them. Under the resting cursor it shows in many terminals.
+Pen penFor(const Look& look, bool underCursor, const Pen& pen) {
+  Pen want{look.fg, look.bg, look.blink};
+  if (isBlank(look.glyph) && !underCursor && pen.fg >= 0) want.fg = pen.fg;
+  return want;
+}
+
+// The look of a blank that an erase of row y should leave: in the background most of its
+// erasable cells have.
+Look eraseBlankFor(const Frame& want, int y) {
+  std::array<int, 8> spaces{};
+  for (int x = 1; x <= kColumns; ++x) {
+    const Look& look = want.at(x, y);
+    if (erasable(look) && look.bg >= 0 && look.bg < 8) ++spaces[look.bg];
+  }
+  auto most = std::max_element(spaces.begin(), spaces.end());
+  std::int8_t bg = *most > 0 ? static_cast<std::int8_t>(most - spaces.begin()) : want.at(1, y).bg;
+  return Look{U' ', kUnknownColor, bg, false};
+}
+
+// The row a scroll brings in, as the terminal shows it: blanks in the pen's background, or in
+// the default colours.
+Look comingIn(const Scroll& scroll) {
+  if (scroll.pen.bg == kDefaultColor) return Look{U' ', kDefaultColor, kDefaultColor, false};
+  return Look{U' ', kUnknownColor, static_cast<std::int8_t>(scroll.pen.bg), false};
+}
+
+// The pen of an erase of the whole screen that shows every visible cell but the resting
+// cursor's, when they are all blanks in one background; `encoder` as the frame opens.
+std::optional<Pen> screenErase(const Frame& want, const FrameDiff& diff, const Surface& surface,
+                               const Encoder& encoder) {
+  if (!encoder.caps().backgroundErase || surface.columns != kColumns ||
+      surface.rows != diff.rows()) {
+    return std::nullopt;
+  }
+  Position cursor = diff.cursor();
+  const Look& blank = want.at(cursor.x == 1 ? 2 : 1, 1);
+  for (int y = 1; y <= diff.rows(); ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      const Look& look = want.at(x, y);
+      if (cursor == Position{x, y}) continue;
+      if (!erasable(look) || look.bg != blank.bg) return std::nullopt;
+    }
+  }
+  return penFor(blank, false, encoder.pen());
+}
+
+// One way of showing the frame: its plan, what the terminal shows after it, its bytes.
+struct Way {
+  PaintPlan plan;
+  Frame shown;
+  std::size_t bytes = 0;
+};
+
+// Plans the cells of a way whose opening is set, on a copy of the encoder sending into a
+// counting sink, noting in `way.shown` what each step leaves.
+class CellPlanner {
+ public:
+  CellPlanner(const Frame& want, const Surface& surface, const Encoder& encoder, Way& way)
+      : want_(want), surface_(surface), encoder_(encoder), way_(way) {}
+
+  void plan(const FrameDiff& diff);
+  std::size_t bytes() const { return count_.size(); }
+
+ private:
+  void erase(Position at, const Erase& erase);
+  void write(Position at);
+  bool rewritePays(Position to) const;
+  void add(const CellStep& step);
+
+  const Frame& want_;
+  const Surface& surface_;
+  Encoder encoder_;
+  ByteSink count_;
+  Way& way_;
+  Position cursor_;  // where the cursor rests after the paint
+};
+
+void CellPlanner::plan(const FrameDiff& diff) {
+  cursor_ = diff.cursor();
+  encoder_.open(way_.plan, count_);
+  for (int y = 1; y <= diff.rows(); ++y) {
+    for (int x = diff.nextChange(1, y); x <= kColumns; x = diff.nextChange(x, y)) {
+      Erase run = planErase(want_, diff, {x, y}, cursor_, encoder_, surface_.columns);
+      // A cell that carried the override is written again, so that nothing of it stays.
+      for (int i = 0; i < run.count; ++i) {
+        if (!way_.shown.at(x + i, y).ltrOverride) continue;
+        run = encoder_.caps().eraseChars && i > 0 ? Erase{i, false} : Erase{};
+        break;
+      }
+      if (run.count > 0) {
+        erase({x, y}, run);
+        x += run.count;
+        continue;
+      }
+      if (rewritePays({x, y})) {
+        for (int from = encoder_.cursor().x; from < x; ++from) write({from, y});
+      }
+      write({x, y});
+      ++x;
+    }
+  }
+  encoder_.close(way_.plan, count_);
+}
+
+// Background colour erase: the terminal fills erased cells with the pen's background.
+void CellPlanner::erase(Position at, const Erase& erase) {
+  auto kind = erase.toLineEnd ? CellStep::Kind::kEraseLine : CellStep::Kind::kEraseChars;
+  Pen pen = penFor(want_.at(at.x, at.y), false, encoder_.pen());
+  add({kind, at, pen, U' ', false, erase.count});
+}
+
+void CellPlanner::write(Position at) {
+  const Look& look = want_.at(at.x, at.y);
+  Pen pen = penFor(look, at == cursor_, encoder_.pen());
+  add({CellStep::Kind::kWrite, at, pen, look.glyph, look.ltrOverride, 1});
+}
+
+// Unchanged cells between the cursor and `to` on its row are written again when that is shorter
+// than a move and needs no change of pen.
+bool CellPlanner::rewritePays(Position to) const {
+  Position from = encoder_.cursor();
+  if (from.y != to.y || from.x == 0 || from.x >= to.x) return false;
+  for (int x = from.x; x < to.x; ++x) {
+    if (!(penFor(want_.at(x, to.y), cursor_ == Position{x, to.y}, encoder_.pen()) ==
+          encoder_.pen())) {
+      return false;
+    }
+  }
+  std::size_t bytes = encoder_.cost([&](Encoder& trial, ByteSink& out) {
+    for (int x = from.x; x < to.x; ++x) {
+      const Look& look = want_.at(x, to.y);
+      trial.send({CellStep::Kind::kWrite, {x, to.y}, trial.pen(), look.glyph, look.ltrOverride},
+                 out);
+    }
+  });
+  return bytes < encoder_.moveCost(from, to);
+}
+
+void CellPlanner::add(const CellStep& step) {
+  encoder_.send(step, count_);
+  way_.plan.cells.push_back(step);
+  const Pen& pen = step.pen;
+  if (step.kind == CellStep::Kind::kWrite) {
+    way_.shown.at(step.at.x, step.at.y) =
+        Look{step.glyph, static_cast<std::int8_t>(pen.fg), static_cast<std::int8_t>(pen.bg),
+             pen.blink, step.ltrOverride};
+    return;
+  }
+  // Some terminals keep the pen's foreground in erased cells, some their own.
+  Look erased{U' ', kUnknownColor, static_cast<std::int8_t>(pen.bg), false};
+  for (int i = 0; i < step.count; ++i) way_.shown.at(step.at.x + i, step.at.y) = erased;
+}
+
+// `opening` planned through to its end from `shown`: what the clear, the scroll or the erase
+// leave, then the cells that still look changed.
+Way planWay(const PaintPlan& opening, const Frame& want, const FrameDiff& diff,
+            const Surface& surface, const Encoder& encoder, const Frame& shown) {
+  Way way{opening, shown};
+  // After a clear, nothing the terminal shows is known to match: cells held back go out later.
+  if (opening.clear) way.shown = Frame{};
+  bool moved = opening.scroll || opening.eraseScreen;
+  if (opening.scroll) applyScroll(*opening.scroll, way.shown);
+  if (opening.eraseScreen) {
+    Look erased{U' ', kUnknownColor, static_cast<std::int8_t>(opening.eraseScreen->bg), false};
+    for (int y = 1; y <= diff.rows(); ++y) {
+      for (int x = 1; x <= kColumns; ++x) way.shown.at(x, y) = erased;
+    }
+  }
+  CellPlanner cells(want, surface, encoder, way);
+  cells.plan(moved ? FrameDiff(want, way.shown, diff.rows(), diff.cursor(), diff.left()) : diff);
+  way.bytes = cells.bytes();
+  return way;
+}
+
+}  // namespace
+
+void planCells(PaintPlan& plan, const Frame& want, const FrameDiff& diff, const Surface& surface,
+               const Encoder& encoder, Frame& shown) {
+  Way best = planWay(plan, want, diff, surface, encoder, shown);
+  // The encoder as the frame opens, before any scroll or erase: their pens are chosen from it.
+  Encoder opened = encoder;
+  ByteSink none;
+  opened.open(plan, none);
+  auto consider = [&](const PaintPlan& other) {
+    Way way = planWay(other, want, diff, surface, encoder, shown);
+    if (way.bytes < best.bytes) best = std::move(way);
+  };
+  if (!plan.clear && encoder.canScroll()) {
+    bool filledInPen = encoder.caps().backgroundErase && surface.columns == kColumns;
+    if (auto scroll = bestScroll(want, shown, diff.rows(), opened, filledInPen)) {
+      PaintPlan scrolled = plan;
+      scrolled.scroll = scroll;
+      consider(scrolled);
+    }
+  }
+  if (auto pen = screenErase(want, diff, surface, opened)) {
+    PaintPlan erased = plan;
+    erased.eraseScreen = pen;
+    consider(erased);
+  }
+  plan = std::move(best.plan);
+  shown = best.shown;
+}
+
+std::optional<Scroll> bestScroll(const Frame& want, const Frame& shown, int rows,
+                                 const Encoder& encoder, bool filledInPen) {
+  std::array<int, kRows + 2> changedCells{}, movedUp{}, movedDown{}, inCells{};
+  std::array<Pen, kRows + 2> pen{};
+  for (int y = 1; y <= rows; ++y) {
+    changedCells[y] = rowChanges(want, y, shown, y);
+    movedUp[y] = y < rows && rowChanges(want, y, shown, y + 1) == 0;
+    movedDown[y] = y > 1 && rowChanges(want, y, shown, y - 1) == 0;
+    // Whatever the terminal fills with, the default pen gives the default colours.
+    Look in = filledInPen ? eraseBlankFor(want, y) : Look{U' ', kDefaultColor, kDefaultColor};
+    pen[y] = filledInPen ? Pen{encoder.pen().fg, in.bg, false} : Pen{};
+    inCells[y] = rowChanges(want, y, in);
+  }
+  std::optional<Scroll> best;
+  int bestGain = 0;  // in bytes
+  for (bool up : {true, false}) {
+    for (int top = up ? 2 : 1; top < rows; ++top) {
+      int changed = changedCells[top];
+      for (int bottom = top + 1; bottom <= rows; ++bottom) {
+        if (up ? !movedUp[bottom - 1] : !movedDown[bottom]) break;
+        changed += changedCells[bottom];
+        int entering = up ? bottom : top;
+        Scroll scroll{top, bottom, up, pen[entering]};
+        std::size_t cost = encoder.cost([&](Encoder& trial, ByteSink& out) {
+          trial.setPen(scroll.pen, out);
+          trial.scroll(top, bottom, up, out);
+        });
+        int gain = changed - inCells[entering] - static_cast<int>(cost);
+        if (gain > bestGain ||
+            (gain == bestGain && best && bottom - top < best->bottom - best->top)) {
+          bestGain = gain;
+          best = scroll;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+void applyScroll(const Scroll& scroll, Frame& shown) {
+  auto row = [&shown](int y) { return shown.cells.begin() + cellIndex(1, y); };
+  if (scroll.up) {
+    std::copy(row(scroll.top + 1), row(scroll.bottom + 1), row(scroll.top));
+  } else {
+    std::copy_backward(row(scroll.top), row(scroll.bottom), row(scroll.bottom + 1));
+  }
+  int in = scroll.up ? scroll.bottom : scroll.top;
+  std::fill(row(in), row(in + 1), comingIn(scroll));
 }
 
 Erase planErase(const Frame& want, const FrameDiff& diff, Position at, Position cursor,
@@ -28,14 +282,17 @@ Erase planErase(const Frame& want, const FrameDiff& diff, Position at, Position 
   }
   bool atEdge = columns == kColumns;
   Erase best;
-  // Writing them: each an ASCII space, one byte.
-  std::size_t bestCost = static_cast<std::size_t>(last - at.x + 1);
+  // Writing them: the glyph of each, the pen and the cursor already where the erase has them.
+  std::size_t bestCost = encoder.cost([&](Encoder& trial, ByteSink& out) {
+    for (int x = at.x; x <= last; ++x) trial.put(want.at(x, y).glyph, false, out);
+  });
   // ECH stops short of the terminal's right edge; the cell there is written.
   int echLast = atEdge && last == kColumns ? kColumns - 1 : last;
   if (caps.eraseChars && echLast >= at.x) {
     int count = echLast - at.x + 1;
     int next = diff.nextChange(echLast + 1, y);  // where the cursor is wanted next on this row
-    std::size_t cost = Encoder::eraseCharsCost(count);
+    std::size_t cost =
+        encoder.cost([&](Encoder& trial, ByteSink& out) { trial.eraseChars(count, out); });
     if (next <= kColumns) {
       // The erase leaves the cursor at `at`; writing would have left it after `echLast`.
       cost += encoder.moveCost(at, {next, y});
@@ -44,14 +301,11 @@ Erase planErase(const Frame& want, const FrameDiff& diff, Position at, Position 
     }
     if (cost < bestCost) best = {count, false}, bestCost = cost;
   }
-  if (caps.eraseLine && atEdge && end > kColumns && Encoder::eraseLineCost() < bestCost) {
+  std::size_t elCost = encoder.cost([](Encoder& trial, ByteSink& out) { trial.eraseLine(out); });
+  if (caps.eraseLine && atEdge && end > kColumns && elCost < bestCost) {
     best = {kColumns - at.x + 1, true};
   }
   return best;
-}
-
-bool rewritePays(std::size_t bytes, Position to, const Encoder& encoder) {
-  return bytes < encoder.moveCost(encoder.cursor(), to);
 }
 
 }  // namespace pc

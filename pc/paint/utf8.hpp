@@ -2,7 +2,6 @@
 // UTF-8, the terminal's encoding of the glyphs.
 
 #include <cstddef>
-#include <string>
 
 namespace pc {
 
@@ -28,16 +27,6 @@ inline std::size_t encodeUtf8(char32_t cp, char (&bytes)[4]) {
   bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
   bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
   return 4;
-}
-
-inline void appendUtf8(char32_t cp, std::string& out) {
-  char bytes[4];
-  out.append(bytes, encodeUtf8(cp, bytes));
-}
-
-// The bytes appendUtf8 gives for cp.
-inline constexpr std::size_t utf8Length(char32_t cp) {
-  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
 }  // namespace pc

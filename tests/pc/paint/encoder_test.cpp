@@ -9,6 +9,7 @@
 
 namespace {
 
+using pc::ByteSink;
 using pc::ColorMode;
 using pc::Encoder;
 using pc::Position;
@@ -33,13 +34,14 @@ TEST(Encoder, MovesLandAndCostTheirBytes) {
                      std::to_string(to.x) + "," + std::to_string(to.y));
         Encoder encoder(caps);
         std::string out;
-        encoder.moveTo(from, out);
+        ByteSink sink(out);
+        encoder.moveTo(from, sink);
         testsupport::VtermScreen screen;
         screen.feed(out);
         std::size_t before = out.size();
         std::size_t cost = encoder.moveCost(from, to);
         std::size_t cup = Encoder(caps).moveCost({}, to);
-        encoder.moveTo(to, out);
+        encoder.moveTo(to, sink);
         EXPECT_EQ(out.size() - before, cost);
         EXPECT_LE(cost, cup);
         screen.feed(std::string_view(out).substr(before));
@@ -56,12 +58,18 @@ TEST(Encoder, MovesLandAndCostTheirBytes) {
   }
 }
 
+// What a sequence costs is what it writes: the counting sink of a copy of the encoder holds as
+// many bytes as the string gets, for erases and for scrolls by each means.
 TEST(Encoder, EraseAndScrollCostTheirBytes) {
   for (int count : {1, 2, 9, 10, 80}) {
     Encoder encoder(testsupport::fullCaps(ColorMode::k16));
     std::string out;
-    encoder.eraseChars(count, out);
-    EXPECT_EQ(out.size(), Encoder::eraseCharsCost(count));
+    ByteSink sink(out);
+    std::size_t cost =
+        encoder.cost([&](Encoder& trial, ByteSink& bytes) { trial.eraseChars(count, bytes); });
+    encoder.eraseChars(count, sink);
+    EXPECT_EQ(out.size(), cost);
+    EXPECT_EQ(sink.size(), cost);
   }
   TerminalCaps byIndex = testsupport::fullCaps(ColorMode::k16);
   byIndex.scrollUpDown = false;
@@ -72,8 +80,14 @@ TEST(Encoder, EraseAndScrollCostTheirBytes) {
     for (bool up : {true, false}) {
       Encoder encoder(caps);
       std::string out;
-      encoder.scroll(3, 12, up, out);
-      EXPECT_EQ(out.size(), encoder.scrollCost(3, 12, up)) << testing::PrintToString(out);
+      ByteSink sink(out);
+      encoder.moveTo({4, 4}, sink);
+      out.clear();
+      std::size_t cost =
+          encoder.cost([&](Encoder& trial, ByteSink& bytes) { trial.scroll(3, 12, up, bytes); });
+      EXPECT_EQ(encoder.cursor(), (Position{4, 4})) << "the cost is counted on a copy";
+      encoder.scroll(3, 12, up, sink);
+      EXPECT_EQ(out.size(), cost) << testing::PrintToString(out);
       EXPECT_EQ(encoder.cursor(), Position{});
     }
   }
@@ -92,7 +106,8 @@ TEST(Encoder, ScrollByIndexMovesOnlyTheRegion) {
       for (int y = 1; y <= 25; ++y) screen.feed("\x1b[" + std::to_string(y) + "H" + char('A' + y));
       Encoder encoder(caps);
       std::string out;
-      encoder.scroll(5, 9, up, out);
+      ByteSink sink(out);
+      encoder.scroll(5, 9, up, sink);
       screen.feed(out);
       for (int y = 1; y <= 25; ++y) {
         char32_t want = U'A' + y;
@@ -107,15 +122,16 @@ TEST(Encoder, ScrollByIndexMovesOnlyTheRegion) {
 TEST(Encoder, PenChangesSendOnlyWhatDiffers) {
   Encoder encoder(testsupport::fullCaps(ColorMode::k16));
   std::string out;
-  encoder.setPen({7, 1, false}, out);
+  ByteSink sink(out);
+  encoder.setPen({7, 1, false}, sink);
   EXPECT_EQ(out, "\x1b[37;44m");
   out.clear();
-  encoder.setPen({7, 1, false}, out);
+  encoder.setPen({7, 1, false}, sink);
   EXPECT_EQ(out, "");
-  encoder.setPen({12, 1, true}, out);
+  encoder.setPen({12, 1, true}, sink);
   EXPECT_EQ(out, "\x1b[91;5m");
   out.clear();
-  encoder.setPen({}, out);
+  encoder.setPen({}, sink);
   EXPECT_EQ(out, "\x1b[0m");
 }
 
