@@ -57,6 +57,37 @@ std::optional<Pen> screenErase(const Frame& want, const FrameDiff& diff, const S
   return penFor(blank, false, encoder.pen());
 }
 
+// Row y of `want` against the rows of `shown`, for a scroll of rows 1..rows.
+struct RowAgainstShown {
+  int changed = 0;         // cells that the same row does not show
+  bool fromBelow = false;  // the row below shows it: it moved up
+  bool fromAbove = false;  // the row above shows it: it moved down
+  Pen pen;                 // the pen a scroll that brings it in is sent in
+  int inChanged = 0;       // cells that the blank row it comes in as does not show
+};
+
+RowAgainstShown rowAgainst(const Frame& want, int y, const Frame& shown, int rows,
+                           const Encoder& encoder, bool filledInPen) {
+  // Whatever the terminal fills with, the default pen gives the default colours.
+  Look in = filledInPen ? eraseBlankFor(want, y) : Look{U' ', kDefaultColor, kDefaultColor};
+  return {rowChanges(want, y, shown, y), y < rows && rowChanges(want, y, shown, y + 1) == 0,
+          y > 1 && rowChanges(want, y, shown, y - 1) == 0,
+          filledInPen ? Pen{encoder.pen().fg, in.bg, false} : Pen{}, rowChanges(want, y, in)};
+}
+
+// What erasing the cells from `at` to column `last` by ECH costs beyond writing them would: the
+// erase, and the move to the row's next change from `at`, where ECH leaves the cursor, rather
+// than from after `last`, where writing would have.
+std::size_t eraseCharsCost(Position at, int last, const FrameDiff& diff, const Encoder& encoder) {
+  std::size_t cost =
+      encoder.cost([&](Encoder& trial, ByteSink& out) { trial.eraseChars(last - at.x + 1, out); });
+  int next = diff.nextChange(last + 1, at.y);  // where the cursor is wanted next on this row
+  if (next > kColumns) return cost;
+  cost += encoder.moveCost(at, {next, at.y});
+  std::size_t writtenMove = encoder.moveCost({last + 1, at.y}, {next, at.y});
+  return cost > writtenMove ? cost - writtenMove : 0;
+}
+
 // One way of showing the frame: its plan, what the terminal shows after it, its bytes.
 struct Way {
   PaintPlan plan;
@@ -217,32 +248,23 @@ void planCells(PaintPlan& plan, const Frame& want, const FrameDiff& diff, const 
 
 std::optional<Scroll> bestScroll(const Frame& want, const Frame& shown, int rows,
                                  const Encoder& encoder, bool filledInPen) {
-  std::array<int, kRows + 2> changedCells{}, movedUp{}, movedDown{}, inCells{};
-  std::array<Pen, kRows + 2> pen{};
-  for (int y = 1; y <= rows; ++y) {
-    changedCells[y] = rowChanges(want, y, shown, y);
-    movedUp[y] = y < rows && rowChanges(want, y, shown, y + 1) == 0;
-    movedDown[y] = y > 1 && rowChanges(want, y, shown, y - 1) == 0;
-    // Whatever the terminal fills with, the default pen gives the default colours.
-    Look in = filledInPen ? eraseBlankFor(want, y) : Look{U' ', kDefaultColor, kDefaultColor};
-    pen[y] = filledInPen ? Pen{encoder.pen().fg, in.bg, false} : Pen{};
-    inCells[y] = rowChanges(want, y, in);
-  }
+  std::array<RowAgainstShown, kRows + 2> row{};
+  for (int y = 1; y <= rows; ++y) row[y] = rowAgainst(want, y, shown, rows, encoder, filledInPen);
   std::optional<Scroll> best;
   int bestGain = 0;  // in bytes
   for (bool up : {true, false}) {
     for (int top = up ? 2 : 1; top < rows; ++top) {
-      int changed = changedCells[top];
+      int changed = row[top].changed;
       for (int bottom = top + 1; bottom <= rows; ++bottom) {
-        if (up ? !movedUp[bottom - 1] : !movedDown[bottom]) break;
-        changed += changedCells[bottom];
-        int entering = up ? bottom : top;
-        Scroll scroll{top, bottom, up, pen[entering]};
+        if (up ? !row[bottom - 1].fromBelow : !row[bottom].fromAbove) break;
+        changed += row[bottom].changed;
+        const RowAgainstShown& entering = row[up ? bottom : top];
+        Scroll scroll{top, bottom, up, entering.pen};
         std::size_t cost = encoder.cost([&](Encoder& trial, ByteSink& out) {
           trial.setPen(scroll.pen, out);
           trial.scroll(top, bottom, up, out);
         });
-        int gain = changed - inCells[entering] - static_cast<int>(cost);
+        int gain = changed - entering.inChanged - static_cast<int>(cost);
         if (gain > bestGain ||
             (gain == bestGain && best && bottom - top < best->bottom - best->top)) {
           bestGain = gain;
@@ -289,17 +311,8 @@ Erase planErase(const Frame& want, const FrameDiff& diff, Position at, Position 
   // ECH stops short of the terminal's right edge; the cell there is written.
   int echLast = atEdge && last == kColumns ? kColumns - 1 : last;
   if (caps.eraseChars && echLast >= at.x) {
-    int count = echLast - at.x + 1;
-    int next = diff.nextChange(echLast + 1, y);  // where the cursor is wanted next on this row
-    std::size_t cost =
-        encoder.cost([&](Encoder& trial, ByteSink& out) { trial.eraseChars(count, out); });
-    if (next <= kColumns) {
-      // The erase leaves the cursor at `at`; writing would have left it after `echLast`.
-      cost += encoder.moveCost(at, {next, y});
-      std::size_t writtenMove = encoder.moveCost({echLast + 1, y}, {next, y});
-      cost = cost > writtenMove ? cost - writtenMove : 0;
-    }
-    if (cost < bestCost) best = {count, false}, bestCost = cost;
+    std::size_t cost = eraseCharsCost(at, echLast, diff, encoder);
+    if (cost < bestCost) best = {echLast - at.x + 1, false}, bestCost = cost;
   }
   std::size_t elCost = encoder.cost([](Encoder& trial, ByteSink& out) { trial.eraseLine(out); });
   if (caps.eraseLine && atEdge && end > kColumns && elCost < bestCost) {
