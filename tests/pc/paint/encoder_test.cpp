@@ -58,18 +58,19 @@ TEST(Encoder, MovesLandAndCostTheirBytes) {
   }
 }
 
-// What a sequence costs is what it writes: the counting sink of a copy of the encoder holds as
-// many bytes as the string gets, for erases and for scrolls by each means.
+// What a sequence costs is what it writes: a copy of the encoder writing into a counting sink
+// counts as many bytes as the string gets, for erases and for scrolls by each means.
 TEST(Encoder, EraseAndScrollCostTheirBytes) {
   for (int count : {1, 2, 9, 10, 80}) {
     Encoder encoder(testsupport::fullCaps(ColorMode::k16));
+    Encoder copy = encoder;
+    ByteSink counted;
+    copy.eraseChars(count, counted);
     std::string out;
     ByteSink sink(out);
-    std::size_t cost =
-        encoder.cost([&](Encoder& trial, ByteSink& bytes) { trial.eraseChars(count, bytes); });
     encoder.eraseChars(count, sink);
-    EXPECT_EQ(out.size(), cost);
-    EXPECT_EQ(sink.size(), cost);
+    EXPECT_EQ(out.size(), counted.size());
+    EXPECT_EQ(sink.size(), counted.size());
   }
   TerminalCaps byIndex = testsupport::fullCaps(ColorMode::k16);
   byIndex.scrollUpDown = false;
@@ -83,11 +84,11 @@ TEST(Encoder, EraseAndScrollCostTheirBytes) {
       ByteSink sink(out);
       encoder.moveTo({4, 4}, sink);
       out.clear();
-      std::size_t cost =
-          encoder.cost([&](Encoder& trial, ByteSink& bytes) { trial.scroll(3, 12, up, bytes); });
-      EXPECT_EQ(encoder.cursor(), (Position{4, 4})) << "the cost is counted on a copy";
+      Encoder copy = encoder;
+      ByteSink counted;
+      copy.scroll(3, 12, up, counted);
       encoder.scroll(3, 12, up, sink);
-      EXPECT_EQ(out.size(), cost) << testing::PrintToString(out);
+      EXPECT_EQ(out.size(), counted.size()) << testing::PrintToString(out);
       EXPECT_EQ(encoder.cursor(), Position{});
     }
   }

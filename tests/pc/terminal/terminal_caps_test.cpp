@@ -150,13 +150,16 @@ TEST(TerminalCaps, OnlyTheUsualFormCounts) {
 // Each row of the capability table sets its member when the entry has the row's form, and only
 // then; a member of two rows (SU and SD, OSC 12 and OSC 112) needs both.
 TEST(TerminalCaps, EachRowOfTheTableSetsItsMember) {
-  TerminfoFacts all;
-  for (const pc::Capability& row : pc::kCapabilities) {
-    all.strings.emplace(row.terminfo, row.form);  // ind as LF, the first of its forms
-  }
+  auto all = [] {
+    TerminfoFacts facts;
+    for (const pc::Capability& row : pc::kCapabilities) {
+      facts.strings.emplace(row.terminfo, row.form);  // ind as LF, the first of its forms
+    }
+    return facts;
+  };
   for (const pc::Capability& row : pc::kCapabilities) {
     SCOPED_TRACE(row.sequence);
-    std::optional<TerminfoFacts> entry = all;
+    std::optional<TerminfoFacts> entry = all();
     entry->strings[std::string(row.terminfo)] = row.form;
     EXPECT_TRUE(pc::terminalCaps(entry, {}).*row.member);
     entry->strings[std::string(row.terminfo)] = std::string(row.form) + "x";
