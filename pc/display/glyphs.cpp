@@ -74,7 +74,7 @@ struct ByteJoin {
   bool joinsLeft = false;   // towards the letter after it in reading order
 };
 
-constexpr std::array<ByteJoin, 256> joinsOfBytes() {
+consteval std::array<ByteJoin, 256> joinsOfBytes() {
   std::array<ByteJoin, 256> joins{};
   std::array<int, kLetterCount> bytesOfLetter{};
   std::array<int, 256> formOf{};
