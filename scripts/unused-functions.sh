@@ -103,7 +103,7 @@ find "$build/tests" -name '*.o' >"$work/test-objects"
 # declaration stands for each it becomes); by name, the constructors, destructors and
 # assignments of a class that declares none of that name (of a file's own class, which has no
 # linkage names).
-# shellcheck disable=SC2046  # one word per object
+# shellcheck disable=SC2046,SC2086  # one word per object
 readelf --debug-dump=info $libraries $(cat "$work/test-objects") 2>/dev/null |
   awk -v undeclared="$work/undeclared" '
     function done() {
