@@ -21,8 +21,8 @@ struct Pen {
 };
 
 // Rows top..bottom of the terminal moved one row up (the top row leaves) or down, in `pen`.
-// The row that comes in is blank: in the pen's background with bce, else in the default
-// colours, for which the pen is the default one.
+// The row that comes in is blank in the pen's background: the colour it wants where that is
+// what the terminal fills with (bce, 80 columns), else the default pen's default colours.
 struct Scroll {
   int top = 0, bottom = 0;
   bool up = true;

@@ -195,11 +195,11 @@ void CellPlanner::add(const CellStep& step) {
   for (int i = 0; i < step.count; ++i) way_.shown.at(step.at.x + i, step.at.y) = erased;
 }
 
-// `opening` planned through to its end from `shown`: what the clear, the scroll or the erase
-// leave, then the cells that still look changed.
-Way planWay(const PaintPlan& opening, const Frame& want, const FrameDiff& diff,
-            const Surface& surface, const Encoder& encoder, const Frame& shown) {
-  Way way{opening, shown};
+// The way whose opening `way.plan` holds, planned through to its end from what `way.shown`
+// holds: what the clear, the scroll or the erase leave, then the cells that still look changed.
+void planWay(Way& way, const Frame& want, const FrameDiff& diff, const Surface& surface,
+             const Encoder& encoder) {
+  const PaintPlan& opening = way.plan;
   // After a clear, nothing the terminal shows is known to match: cells held back go out later.
   if (opening.clear) way.shown = Frame{};
   bool moved = opening.scroll || opening.eraseScreen;
@@ -213,20 +213,21 @@ Way planWay(const PaintPlan& opening, const Frame& want, const FrameDiff& diff,
   CellPlanner cells(want, surface, encoder, way);
   cells.plan(moved ? FrameDiff(want, way.shown, diff.rows(), diff.cursor(), diff.left()) : diff);
   way.bytes = cells.bytes();
-  return way;
 }
 
 }  // namespace
 
 void planCells(PaintPlan& plan, const Frame& want, const FrameDiff& diff, const Surface& surface,
                const Encoder& encoder, Frame& shown) {
-  Way best = planWay(plan, want, diff, surface, encoder, shown);
+  Way best{plan, shown};
+  planWay(best, want, diff, surface, encoder);
   // The encoder as the frame opens, before any scroll or erase: their pens are chosen from it.
   Encoder opened = encoder;
   ByteSink none;
   opened.open(plan, none);
   auto consider = [&](const PaintPlan& other) {
-    Way way = planWay(other, want, diff, surface, encoder, shown);
+    Way way{other, shown};
+    planWay(way, want, diff, surface, encoder);
     if (way.bytes < best.bytes) best = std::move(way);
   };
   if (!plan.clear && encoder.canScroll()) {
