@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "pc/terminal/capability_table.hpp"
 #include "pc/terminal/signals.hpp"
 
 namespace pc {
@@ -87,7 +88,7 @@ TerminalModes terminalModes(const TerminalCaps& caps) {
   modes.setup += passedThrough(caps.multiplexer, "\x1b[8l\x1b[1 k");
   // After synchronized output is ended, which goes first whatever else the restore holds.
   modes.restore.insert(kSyncOutputOff.size(), passedThrough(caps.multiplexer, "\x1b[8h"));
-  if (caps.cursorColor) modes.restore.insert(kSyncOutputOff.size(), "\x1b]112\x07");
+  if (caps.cursorColor) modes.restore.insert(kSyncOutputOff.size(), capability("OSC 112").form);
   return modes;
 }
 
