@@ -9,14 +9,13 @@
 // then goes round one loop that sleeps in ppoll() on the terminal, when asked standard input,
 // and while a cue may need the bell the speaker's word that a device gave one up, with the
 // caught signals let through; real time comes from the time source the machine is given
-// (time_source.hpp). A delay sleeps to just before its end and spins the rest, without
+// (clock.hpp). A delay sleeps to just before its end and spins the rest, without
 // painting again.
 
 #include <optional>
 #include <string>
 
 #include "pc/clock.hpp"
-#include "pc/cue_clock.hpp"
 #include "pc/display/notice.hpp"
 #include "pc/display/video.hpp"
 #include "pc/keyboard/input_buffer.hpp"
@@ -27,7 +26,6 @@
 #include "pc/process/process_setup.hpp"
 #include "pc/sound/speaker.hpp"
 #include "pc/terminal/terminal_session.hpp"
-#include "pc/time_source.hpp"
 
 namespace pc {
 
@@ -56,7 +54,6 @@ class Machine {
     usesDevice();
     return video_;
   }
-  const Video& video() const { return video_; }
   void delay(MachineClock::duration d);
   int getKey();  // next PC key code; -1 once no key can come any more
   InputBuffer& standardInput() {
@@ -67,7 +64,7 @@ class Machine {
   void nosound();
   int run(const char* command);  // the PC's command interpreter: runs no host file
 
-  // Machine time (cue_clock.hpp): stands still while the process is stopped; inside a cue it
+  // Machine time (clock.hpp): stands still while the process is stopped; inside a cue it
   // stands at the cue's time, ahead of the clock (see delay).
   MachineTime now() const { return cue_.now(); }
 

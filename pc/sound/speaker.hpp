@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "pc/clock.hpp"
-#include "pc/cue_clock.hpp"
+#include "pc/clock.hpp"
 #include "pc/sound/audio_out.hpp"
 #include "pc/sound/tone_synth.hpp"
 

@@ -35,7 +35,6 @@ class SquareWave {
   explicit SquareWave(double sampleRate) : sampleRate_(sampleRate) {}
   void set(int divisor) noexcept;
   void render(std::span<float> out) noexcept;
-  int divisor() const noexcept { return divisor_; }
 
  private:
   double sampleRate_;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "pc/terminal/capability_table.hpp"
 #include "pc/terminal/signals.hpp"
 
 namespace pc {
@@ -35,8 +36,9 @@ int sharedStandardTerminal() {
 }  // namespace
 
 std::optional<Terminal> Terminal::open() {
-  // Non-blocking: a terminal that stops reading must never hold the program. The
-  // descriptor is our own, so the flag reaches no other process.
+  // Non-blocking: a write that finds the terminal full waits for room in ppoll, where the
+  // signals get through and one that ends the program ends the wait, never in write
+  // itself. The descriptor is our own, so the flag reaches no other process.
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   int sharedFlags = -1;
   if (fd < 0) {
@@ -86,7 +88,7 @@ TerminalModes terminalModes(const TerminalCaps& caps) {
   modes.setup += passedThrough(caps.multiplexer, "\x1b[8l\x1b[1 k");
   // After synchronized output is ended, which goes first whatever else the restore holds.
   modes.restore.insert(kSyncOutputOff.size(), passedThrough(caps.multiplexer, "\x1b[8h"));
-  if (caps.cursorColor) modes.restore.insert(kSyncOutputOff.size(), "\x1b]112\x07");
+  if (caps.cursorColor) modes.restore.insert(kSyncOutputOff.size(), capability("OSC 112").form);
   return modes;
 }
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "pc/time_source.hpp"
+#include "pc/clock.hpp"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "pc/time_source.hpp"
+#include "pc/clock.hpp"
 
 namespace pc {
 
