@@ -14,7 +14,8 @@
 // server at rest for 10 s at the choice: the program's wake-ups and CPU, the server's CPU and
 // wake-ups (every daemon of it), beside the server's alone at rest before the program started.
 // Under PipeWire, how often its log says the graph changed its cycle
-// ("new quantum") or found a client too slow while the program ran; and the program's peak
+// ("new quantum") or found a client too slow while the program ran (the recorder aside); and
+// the program's peak
 // memory. Run it as a user without real-time rights, as a desktop user is.
 
 #include <signal.h>
@@ -154,10 +155,17 @@ class BusyLoops {
   std::vector<pid_t> pids_;
 };
 
-int count(const std::string& text, const char* what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
+// The lines of PipeWire's log that say the graph changed its cycle or found a client too slow,
+// but for the benchmark's own recorder (parec, which 14 busy loops can hold up as well).
+std::vector<std::string> graphComplaints(const std::string& log) {
+  std::vector<std::string> found;
+  std::stringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    bool complaint =
+        line.find("new quantum") != std::string::npos || line.find("too slow") != std::string::npos;
+    if (complaint && line.find("(parec") == std::string::npos) found.push_back(line);
+  }
+  return found;
 }
 
 void heard(benchmark::State& state) {
@@ -268,14 +276,9 @@ void heard(benchmark::State& state) {
   recording.reset();
   std::sort(onsets.begin(), onsets.end());
   if (onsets.empty()) return state.SkipWithError("no cue heard whole");
-  std::string log = pipewire ? pipewire->log().substr(logBefore) : "";
-  std::stringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("new quantum") != std::string::npos ||
-        line.find("too slow") != std::string::npos) {
-      std::fprintf(stderr, "%s\n", line.c_str());
-    }
-  }
+  std::vector<std::string> complaints =
+      graphComplaints(pipewire ? pipewire->log().substr(logBefore) : "");
+  for (const std::string& line : complaints) std::fprintf(stderr, "%s\n", line.c_str());
 
   // At rest at the choice, nothing recorded: the stream is closed and the sink suspends
   // (wireplumber suspends it after 5 s without a stream).
@@ -326,7 +329,7 @@ void heard(benchmark::State& state) {
   record(state, name("wake-ups at rest, server"), static_cast<double>(serverWakes),
          static_cast<double>(aloneWakes));
   record(state, name("graph cycle changes and slow clients"),
-         count(log, "new quantum") + count(log, "too slow"));
+         static_cast<double>(complaints.size()));
   record(state, name("peak RSS"), static_cast<double>(*peak) / 1e6);
 }
 
