@@ -181,6 +181,7 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) {
     session_.reportOverdue();  // UTF-8 is assumed
     decoder_.stopExpectingCursorReport();
+    knowTerminal();
     paint();  // what was held back
   }
   if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReady_ = true;
@@ -207,13 +208,21 @@ void Machine::readTerminal() {
   }
   if (kept == 0) return;
   decoder_.feed(std::span<const std::uint8_t>(buf, kept), keys_);
-  if (decoder_.pending()) escapeDeadline_ = clockNow() + kEscapeTimeout;
+  if (decoder_.pending()) {
+    escapeDeadline_ = clockNow() + (decoder_.holdsAnswer() ? kAnswerTimeout : kEscapeTimeout);
+  }
   if (auto report = decoder_.takeCursorReport()) {
     TerminalSession::View before = session_.view();
     session_.cursorReport(report->row, report->column);
+    knowTerminal();
     if (session_.view() != before) showView();
     paint();  // what was held back
   }
+}
+
+// The terminal has answered who it is, or will not: what its family gets, from now on.
+void Machine::knowTerminal() {
+  painter_.useWorkArounds(session_.identified(decoder_.answers(), painter_.caps()));
 }
 
 void Machine::handleSignals() {

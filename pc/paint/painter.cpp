@@ -8,6 +8,11 @@ namespace pc {
 
 Painter::Painter(const TerminalCaps& caps) : encoder_(caps) {}
 
+void Painter::useWorkArounds(const WorkArounds& workArounds) {
+  workArounds_ = workArounds;
+  cursorColor_ = kUnknownColor;
+}
+
 void Painter::setColumns(int columns) {
   if (columns != columns_) invalidate();
   columns_ = columns;
@@ -33,7 +38,7 @@ bool Painter::wouldPaint(const Video& video, int visibleRows) const {
   Position cursor{std::clamp(video.cursorX, 1, kColumns),
                   std::clamp(video.cursorY, 1, visibleRows)};
   if (cursor != shownCursor_) return true;
-  Frame want = frameOf(video);
+  Frame want = frameOf(video, workArounds_.ltrOverride);
   FrameDiff diff(want, shown_, visibleRows, cursor);
   for (int y = 1; y <= visibleRows; ++y) {
     if (held(want, y)) diff.leaveRow(y);
@@ -46,7 +51,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   if (visibleRows != shownRows_) frameKnown_ = false;
   Position cursor{std::clamp(video.cursorX, 1, kColumns),
                   std::clamp(video.cursorY, 1, visibleRows)};
-  Frame want = frameOf(video);
+  Frame want = frameOf(video, workArounds_.ltrOverride);
   FrameDiff diff = frameKnown_ ? FrameDiff(want, shown_, visibleRows, cursor)
                                : FrameDiff::everything(visibleRows);
   holdBack(want, diff);
@@ -68,7 +73,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   if (bellPending_) Encoder::bell(out);
   // Where the terminal draws the cursor in a colour of its own, it takes its cell's foreground,
   // as on the PC.
-  if (caps.cursorColor && want.at(cursor.x, cursor.y).fg != cursorColor_) {
+  if (setsCursorColor() && want.at(cursor.x, cursor.y).fg != cursorColor_) {
     cursorColor_ = want.at(cursor.x, cursor.y).fg;
     encoder_.cursorColor(cursorColor_, out);
   }

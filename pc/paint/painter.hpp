@@ -15,6 +15,7 @@
 #include "pc/paint/frame_diff.hpp"
 #include "pc/paint/paint_planner.hpp"
 #include "pc/terminal/terminal_caps.hpp"
+#include "pc/terminal/work_arounds.hpp"
 
 namespace pc {
 
@@ -24,6 +25,9 @@ class Painter {
   // rows that moved one row up or down scroll within it.
   explicit Painter(const TerminalCaps& caps);
   const TerminalCaps& caps() const { return encoder_.caps(); }
+  // What the terminal's family gets beyond its capabilities: the override, the cursor's
+  // colour. Until told, the unknown terminal's.
+  void useWorkArounds(const WorkArounds& workArounds);
 
   // The terminal's width. Past column 80 its cells keep the default background: a scroll moves
   // whole rows, so on a wider terminal the row that comes in is filled in the default colours
@@ -69,8 +73,10 @@ class Painter {
   // The look a cell written in the current pen has: a blank takes the pen's foreground.
   Look inPen(const Look& look) const;
   bool underCursor(int x, int y) const { return cursor_ == Position{x, y}; }
+  bool setsCursorColor() const { return encoder_.caps().cursorColor || workArounds_.cursorColor; }
 
   Encoder encoder_;
+  WorkArounds workArounds_ = workAroundsFor(TerminalFamily::kUnknown);
   int columns_ = kColumns;
   int rows_ = 0;
   Frame shown_;  // what the terminal shows, when frameKnown_

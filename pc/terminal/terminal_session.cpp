@@ -12,6 +12,7 @@ TerminalSession::TerminalSession(bool useTerminal) {
   auto tty = Terminal::open();
   if (!tty) return;
   term_.emplace(std::move(*tty));
+  environment_ = IdentityEnvironment::ofProcess();
   signals_.emplace();
   term_->waitWith(&*signals_);
   SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), TerminalModes{}.restore,
@@ -23,6 +24,16 @@ void TerminalSession::useModes(const TerminalModes& modes) {
   term_->useModes(modes);
   SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), modes.restore,
                                    term_->sharedFlags());
+  if (term_->active()) SignalEvents::armCrashRestore(true);
+}
+
+const WorkArounds& TerminalSession::identified(const TerminalAnswers& answers,
+                                               const TerminalCaps& caps) {
+  family_ = identify(answers, environment_);
+  const WorkArounds& workArounds = workAroundsFor(family_);
+  useModes(terminalModes(caps, workArounds));
+  send(workArounds.setup);
+  return workArounds;
 }
 
 TerminalSession::~TerminalSession() { end(); }

@@ -1,0 +1,71 @@
+#pragma once
+// Everything the program does for one family of terminals, in one table: what each family
+// gets beyond what its terminfo entry says (terminal_caps.hpp). Each work-around goes only to
+// the terminals it helps, as trying them in each showed; a terminal not known gets what every
+// terminal got before the program asked (the override), which keeps the order where the
+// terminal reorders and changes nothing in most others. Nothing else in the program looks at
+// which terminal it is.
+
+#include <string_view>
+
+#include "pc/terminal/terminal_identity.hpp"
+
+namespace pc {
+
+struct WorkArounds {
+  // LEFT-TO-RIGHT OVERRIDE (U+202D) after the cell left of each row's first right-to-left
+  // glyph: a terminal that reorders right-to-left text by itself, and ignores the BiDi modes,
+  // keeps the rest of the row in the order it is written.
+  bool ltrOverride = false;
+  // Sent after the set-up's own modes, and put back first on every way out.
+  std::string_view setup{};
+  std::string_view restore{};
+  // The cursor takes its cell's foreground (OSC 12, and OSC 112 on the way out) also where
+  // the terminfo entry does not list it.
+  bool cursorColor = false;
+  friend bool operator==(const WorkArounds&, const WorkArounds&) = default;
+};
+
+struct FamilyWorkArounds {
+  TerminalFamily family;
+  WorkArounds workArounds;
+};
+
+// mlterm reorders and shapes by itself (use_ctl) and ignores the BiDi modes; with the
+// override it keeps the order but moves the row's last cells. Its own configuration sequence
+// turns that off while the program runs, and on again: it answers no question of what the
+// user had (without the secret of ~/.mlterm/challenge), and on is its default.
+inline constexpr std::string_view kMltermCtlOff = "\x1b]5379;use_ctl=false\x07";
+inline constexpr std::string_view kMltermCtlOn = "\x1b]5379;use_ctl=true\x07";
+
+inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
+    // Not known: as before the program asked.
+    {TerminalFamily::kUnknown, {.ltrOverride = true}},
+    // No reordering of their own.
+    {TerminalFamily::kXterm, {}},
+    {TerminalFamily::kAlacritty, {}},
+    {TerminalFamily::kRxvt, {}},
+    {TerminalFamily::kSt, {}},
+    {TerminalFamily::kFoot, {}},
+    // The override would shift every Persian row by one cell.
+    {TerminalFamily::kTerminology, {}},
+    // Takes the BiDi modes; the override's cell is drawn from the font instead of its own
+    // frame lines.
+    {TerminalFamily::kVte, {}},
+    // Reorders, ignoring the BiDi modes: the override keeps its order.
+    {TerminalFamily::kKonsole, {.ltrOverride = true}},
+    {TerminalFamily::kMlterm, {.setup = kMltermCtlOff, .restore = kMltermCtlOn}},
+    // Reorders each run of cells in one colour, whatever is sent: a setting of its own.
+    {TerminalFamily::kQtermwidget, {}},
+    // Reorders each run of cells in one font, whatever is sent: a setting of its own. Takes
+    // OSC 12, which its terminfo entry does not list.
+    {TerminalFamily::kKitty, {.cursorColor = true}},
+    // The terminal outside is not known: as before.
+    {TerminalFamily::kTmux, {.ltrOverride = true}},
+    {TerminalFamily::kScreen, {.ltrOverride = true}},
+};
+
+// The row of `family`; the unknown terminal's for a family without one.
+const WorkArounds& workAroundsFor(TerminalFamily family);
+
+}  // namespace pc
