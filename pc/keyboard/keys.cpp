@@ -59,8 +59,13 @@ Decoded needMore() { return {Decoded::Kind::kNeedMore}; }
 Decoded cursorReport(CursorReport report, std::size_t length) {
   return {Decoded::Kind::kCursorReport, 0, length, report};
 }
+// Of a version text only its start is kept, however it came.
 Decoded version(Bytes text, std::size_t length) {
-  return {Decoded::Kind::kVersion, 0, length, {}, text};
+  return {Decoded::Kind::kVersion,
+          0,
+          length,
+          {},
+          text.first(std::min(text.size(), kLongestVersionText))};
 }
 Decoded attributes(SecondaryAttributes value, std::size_t length) {
   return {Decoded::Kind::kAttributes, 0, length, {}, {}, value};

@@ -27,7 +27,7 @@ enum class TerminalFamily {
   kSt,
   kFoot,
   kTmux,
-  kScreen,
+  kScreen,  // the last
 };
 
 std::string_view familyName(TerminalFamily family);
