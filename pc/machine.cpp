@@ -287,9 +287,20 @@ void Machine::delay(Clock::duration d) {
     return;
   }
   catchUp();
-  Clock::time_point deadline = now() + d;
   paint();
+  showWhatIsHeld();
+  Clock::time_point deadline = now() + d;
   while (now() < deadline) waitOnce(deadline, false);
+}
+
+// A pause the user is meant to see runs from the moment its screen has gone to the terminal:
+// rows held back until the terminal says it decodes UTF-8 go with its answer (or the end of
+// the wait for it), however long that takes.
+void Machine::showWhatIsHeld() {
+  while (session_.awaitsReport() && session_.view() == TerminalSession::View::kScreen &&
+         painter_.heldBack() && !waitBroken_) {
+    waitOnce(std::nullopt, false);
+  }
 }
 
 void Machine::catchUp(bool endsCue) {

@@ -65,6 +65,7 @@ class Machine {
   void begin();
   void waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin);
   void paint();
+  void showWhatIsHeld();
   void showView();
   void paintNotice(NoticeWordings wordings);
   int nextKey();

@@ -54,6 +54,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   Frame want = frameOf(video, workArounds_.ltrOverride);
   FrameDiff diff = frameKnown_ ? FrameDiff(want, shown_, visibleRows, cursor)
                                : FrameDiff::everything(visibleRows);
+  heldBack_ = false;
   holdBack(want, diff);
   if (frameKnown_ && !bellPending_ && cursor == shownCursor_ && !diff.any()) return;
 
@@ -100,6 +101,7 @@ bool Painter::held(const Frame& want, int y) const {
 void Painter::holdBack(const Frame& want, FrameDiff& diff) {
   for (int y = 1; y <= kRows; ++y) {
     if (!held(want, y)) continue;
+    heldBack_ = true;
     for (int x = 1; x <= kColumns; ++x) {
       if (diff.changed(x, y)) shown_.at(x, y) = Look{};
     }

@@ -50,6 +50,8 @@ class Painter {
   // terminal the bytes of a UTF-8 character are C1 controls): rows with a cell that needs more
   // than ASCII are held back, and go out with the first paint after the hold ends.
   void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
+  // The last paint left rows out for that.
+  bool heldBack() const { return heldBack_; }
   // Appends a frame that rings the bell and shows nothing else, for a bell that cannot wait
   // for the next paint.
   static void ringBell(std::string& out);
@@ -86,6 +88,7 @@ class Painter {
   Position cursor_;  // where this paint leaves the cursor
   bool bellPending_ = false;
   bool holdNonAscii_ = false;
+  bool heldBack_ = false;
   int cursorColor_ = kUnknownColor;   // the cursor's colour as last set
   std::optional<NoticeView> notice_;  // the notice on the terminal, if one is
 };

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -98,6 +100,40 @@ TEST(Utf8Probe, TheAnswerIsNoKey) {
   EXPECT_TRUE(live.waitFor(waitingAtHeightPrompt));
   program.send("\x04");
   ASSERT_TRUE(program.wait());
+}
+
+// The intro's two seconds run from the moment its whole screen is on the terminal, however
+// late the answer that lets its rows beyond ASCII go out: a key typed at once ends it no sooner.
+TEST(Utf8Probe, TheIntrosPauseRunsFromWhenItsWholeScreenIsShown) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> answerAfter;  // none: no answer, the time runs out
+  } cases[] = {{"a late answer", 700ms}, {"no answer", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox dir;
+    PtyProcess program({.cwd = dir.path(), .answersUtf8Probe = false});
+    LiveScreen live(program);
+    ASSERT_TRUE(program.waitFrames(1));
+    program.send("k");
+    if (c.answerAfter) {
+      program.readUntil([](const std::string&) { return false; }, *c.answerAfter);
+      live.update();
+      EXPECT_FALSE(atIntro(live.screen())) << "its Persian rows went before the answer";
+      program.send("\x1b[2;2R");
+    }
+    ASSERT_TRUE(live.waitFor(atIntro, 3s));
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(live.waitFor(
+        [](const VtermScreen& s) {
+          return s.bg(1, 1) == Rgb{0xAA, 0x55, 0x00};
+        },
+        5s))
+        << "the brown screen of the banner's slide";
+    EXPECT_GE(std::chrono::steady_clock::now() - shown, 1900ms);
+    program.send("\x04");
+    ASSERT_TRUE(program.wait());
+  }
 }
 
 // An 8-bit terminal takes the bytes of a UTF-8 character for C1 controls (0x9B starts a
