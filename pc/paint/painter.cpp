@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include "pc/paint/font_runs.hpp"
 #include "pc/paint/utf8.hpp"
 
 namespace pc {
 
 Painter::Painter(const TerminalCaps& caps) : encoder_(caps) {}
+
+Frame Painter::frameFor(const Video& video) const {
+  Frame frame = frameOf(video, workArounds_.ltrOverride);
+  if (workArounds_.mirrorRightToLeftRuns) mirrorRightToLeftRuns(frame);
+  return frame;
+}
 
 void Painter::useWorkArounds(const WorkArounds& workArounds) {
   workArounds_ = workArounds;
@@ -38,7 +45,7 @@ bool Painter::wouldPaint(const Video& video, int visibleRows) const {
   Position cursor{std::clamp(video.cursorX, 1, kColumns),
                   std::clamp(video.cursorY, 1, visibleRows)};
   if (cursor != shownCursor_) return true;
-  Frame want = frameOf(video, workArounds_.ltrOverride);
+  Frame want = frameFor(video);
   FrameDiff diff(want, shown_, visibleRows, cursor);
   for (int y = 1; y <= visibleRows; ++y) {
     if (held(want, y)) diff.leaveRow(y);
@@ -51,7 +58,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   if (visibleRows != shownRows_) frameKnown_ = false;
   Position cursor{std::clamp(video.cursorX, 1, kColumns),
                   std::clamp(video.cursorY, 1, visibleRows)};
-  Frame want = frameOf(video, workArounds_.ltrOverride);
+  Frame want = frameFor(video);
   FrameDiff diff = frameKnown_ ? FrameDiff(want, shown_, visibleRows, cursor)
                                : FrameDiff::everything(visibleRows);
   heldBack_ = false;

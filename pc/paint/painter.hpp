@@ -63,6 +63,8 @@ class Painter {
   void paintNotice(const NoticeView& notice, std::string& out);
 
  private:
+  // What video memory asks the terminal for, with the family's work-arounds.
+  Frame frameFor(const Video& video) const;
   bool held(const Frame& want, int y) const;
   void holdBack(const Frame& want, FrameDiff& diff);
   void eraseScreenIfBlank(const Frame& want, FrameDiff& diff, int visibleRows, std::string& out);

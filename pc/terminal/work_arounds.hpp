@@ -23,6 +23,9 @@ struct WorkArounds {
   // The cursor takes its cell's foreground (OSC 12, and OSC 112 on the way out) also where
   // the terminfo entry does not list it.
   bool cursorColor = false;
+  // Each run of cells drawn in one font whose script is right-to-left is sent mirrored, for a
+  // terminal that lays such a run out right to left (font_runs.hpp).
+  bool mirrorRightToLeftRuns = false;
   friend bool operator==(const WorkArounds&, const WorkArounds&) = default;
 };
 
@@ -59,7 +62,7 @@ inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     {TerminalFamily::kQtermwidget, {}},
     // Reorders each run of cells in one font, whatever is sent: a setting of its own. Takes
     // OSC 12, which its terminfo entry does not list.
-    {TerminalFamily::kKitty, {.cursorColor = true}},
+    {TerminalFamily::kKitty, {.cursorColor = true, .mirrorRightToLeftRuns = true}},
     // The terminal outside is not known: as before.
     {TerminalFamily::kTmux, {.ltrOverride = true}},
     {TerminalFamily::kScreen, {.ltrOverride = true}},

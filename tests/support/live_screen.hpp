@@ -24,6 +24,7 @@ class LiveScreen {
   // Feeds whatever arrived meanwhile.
   void update();
   const VtermScreen& screen() const { return screen_; }
+  void useLayout(VtermScreen::Layout layout) { screen_.useLayout(layout); }
   int bells() const { return screen_.bells(); }
 
  private:

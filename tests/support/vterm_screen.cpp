@@ -154,9 +154,71 @@ int VtermScreen::feedFrames(std::string_view bytes, const std::function<void(int
   return ended;
 }
 
-char32_t VtermScreen::glyph(int col, int row) const {
+char32_t VtermScreen::held(int col, int row) const {
   VTermScreenCell c = cellAt(screen_, rows_, cols_, col, row);
   return c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+}
+
+namespace {
+
+// kitty's own fonts: nothing for a blank, its own drawing for frame lines and blocks.
+bool kittyRunEnd(char32_t cp) {
+  return cp == U' ' || cp == U'\t' || (cp >= 0x2500 && cp <= 0x259F);
+}
+
+// HarfBuzz's guess of a run's direction goes by the first letter whose script is not Common.
+enum class Direction { kNone, kLeftToRight, kRightToLeft };
+Direction scriptDirection(char32_t cp) {
+  bool common = cp == 0x060C || cp == 0x061B || cp == 0x061F || cp == 0x0640;
+  bool arabic = (cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0xFB50 && cp <= 0xFDFF) ||
+                (cp >= 0xFE70 && cp <= 0xFEFC);
+  if (arabic && !common) return Direction::kRightToLeft;
+  bool latin = (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z') ||
+               (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7);
+  return latin ? Direction::kLeftToRight : Direction::kNone;
+}
+
+char32_t bracketMirrored(char32_t cp) {
+  switch (cp) {
+    case U'(':
+      return U')';
+    case U')':
+      return U'(';
+    case U'[':
+      return U']';
+    case U']':
+      return U'[';
+    case U'{':
+      return U'}';
+    case U'}':
+      return U'{';
+    case U'<':
+      return U'>';
+    case U'>':
+      return U'<';
+    case 0xAB:
+      return 0xBB;
+    case 0xBB:
+      return 0xAB;
+    default:
+      return cp;
+  }
+}
+
+}  // namespace
+
+char32_t VtermScreen::glyph(int col, int row) const {
+  char32_t here = held(col, row);
+  if (layout_ == Layout::kAsHeld || kittyRunEnd(here)) return here;
+  int from = col, to = col;
+  while (from > 1 && !kittyRunEnd(held(from - 1, row))) --from;
+  while (to < cols_ && !kittyRunEnd(held(to + 1, row))) ++to;
+  Direction direction = Direction::kNone;
+  for (int x = from; x <= to && direction == Direction::kNone; ++x) {
+    direction = scriptDirection(held(x, row));
+  }
+  if (direction != Direction::kRightToLeft) return here;
+  return bracketMirrored(held(from + to - col, row));
 }
 
 std::string VtermScreen::rowText(int row) const {

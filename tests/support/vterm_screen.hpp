@@ -43,7 +43,14 @@ class VtermScreen {
   int feedFrames(std::string_view bytes, const std::function<void(int frame)>& onFrame);
   int frames() const { return frames_; }  // frame ends seen so far, by feed or feedFrames
 
-  // The cell's first code point; an empty cell reads as U' '.
+  // How the terminal lays out what it holds. kKitty: as kitty draws it, each run of cells in
+  // one font (between blanks, frame lines and blocks, which it draws apart) in the direction
+  // HarfBuzz gives the run's first letter with a script of its own: a run of Arabic shows
+  // mirrored, its brackets swapped. glyph() reads what is shown.
+  enum class Layout { kAsHeld, kKitty };
+  void useLayout(Layout layout) { layout_ = layout; }
+
+  // The cell's first code point, as shown; an empty cell reads as U' '.
   char32_t glyph(int col, int row) const;
   std::string rowText(int row) const;          // UTF-8 of the whole row, empty cells as spaces
   std::string text() const;                    // all rows, trailing spaces cut, joined by '\n'
@@ -70,6 +77,7 @@ class VtermScreen {
   };
 
   void feedRaw(std::string_view bytes);
+  char32_t held(int col, int row) const;
 
   int rows_, cols_;
   std::unique_ptr<VTerm, FreeVterm> vt_;
@@ -81,6 +89,7 @@ class VtermScreen {
   bool altScreen_ = false;
   int bells_ = 0;
   int scrolledOff_ = 0;
+  Layout layout_ = Layout::kAsHeld;
 };
 
 }  // namespace testsupport

@@ -107,6 +107,8 @@ std::vector<Snapshot> session(const Terminal& t, bool checkOutside) {
   if (t.tmux) options.env.push_back("TMUX=/tmp/tmux-test/default,1,0");
   PtyProcess program(options);
   LiveScreen live(program, t.rows, t.cols);
+  // kitty lays out the runs it draws in one font by itself: what it shows is checked.
+  if (std::string_view(t.term) == "xterm-kitty") live.useLayout(VtermScreen::Layout::kKitty);
   std::vector<Snapshot> shots;
   auto take = [&](const LiveScreen::Check& state) {
     bool outsideOk = true;
