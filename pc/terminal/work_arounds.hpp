@@ -41,6 +41,14 @@ struct FamilyWorkArounds {
 inline constexpr std::string_view kMltermCtlOff = "\x1b]5379;use_ctl=false\x07";
 inline constexpr std::string_view kMltermCtlOn = "\x1b]5379;use_ctl=true\x07";
 
+// Konsole's BiDi rendering reorders and shapes each run of text by itself, whatever the BiDi
+// modes say: the forms sent come out as others (a dotless initial noon, a wrong final heh).
+// Its profile-change sequence turns that off for the session while the program runs, and
+// back on: Konsole keeps such a change in a profile of the session's own and cannot unset it,
+// nor say what the user had, and on is its default.
+inline constexpr std::string_view kKonsoleBidiOff = "\x1b]50;BidiRenderingEnabled=false\x07";
+inline constexpr std::string_view kKonsoleBidiOn = "\x1b]50;BidiRenderingEnabled=true\x07";
+
 inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     // Not known: as before the program asked.
     {TerminalFamily::kUnknown, {.ltrOverride = true}},
@@ -55,8 +63,7 @@ inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     // Takes the BiDi modes; the override's cell is drawn from the font instead of its own
     // frame lines.
     {TerminalFamily::kVte, {}},
-    // Reorders, ignoring the BiDi modes: the override keeps its order.
-    {TerminalFamily::kKonsole, {.ltrOverride = true}},
+    {TerminalFamily::kKonsole, {.setup = kKonsoleBidiOff, .restore = kKonsoleBidiOn}},
     {TerminalFamily::kMlterm, {.setup = kMltermCtlOff, .restore = kMltermCtlOn}},
     // Reorders each run of cells in one colour, whatever is sent: a setting of its own.
     {TerminalFamily::kQtermwidget, {}},
