@@ -34,17 +34,17 @@ std::string_view familyName(TerminalFamily family);
 
 // The variables terminals set for the programs they run; empty when not set.
 struct IdentityEnvironment {
-  std::string term;         // TERM
-  std::string termProgram;  // TERM_PROGRAM
-  std::string tmux;         // TMUX
-  std::string sty;          // STY: GNU screen
-  std::string vteVersion;   // VTE_VERSION
-  std::string konsoleVersion;
-  std::string kittyWindowId;
-  std::string mlterm;       // MLTERM: its version
-  std::string terminology;  // TERMINOLOGY
-  std::string xtermVersion;
-  std::string alacrittyWindowId;
+  std::string term{};         // TERM
+  std::string termProgram{};  // TERM_PROGRAM
+  std::string tmux{};         // TMUX
+  std::string sty{};          // STY: GNU screen
+  std::string vteVersion{};   // VTE_VERSION
+  std::string konsoleVersion{};
+  std::string kittyWindowId{};
+  std::string mlterm{};       // MLTERM: its version
+  std::string terminology{};  // TERMINOLOGY
+  std::string xtermVersion{};
+  std::string alacrittyWindowId{};
 
   static IdentityEnvironment ofProcess();  // this process's variables
 };

@@ -57,7 +57,7 @@ inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     {TerminalFamily::kAlacritty, {}},
     {TerminalFamily::kRxvt, {}},
     {TerminalFamily::kSt, {}},
-    {TerminalFamily::kFoot, {}},
+
     // The override would shift every Persian row by one cell.
     {TerminalFamily::kTerminology, {}},
     // Takes the BiDi modes; the override's cell is drawn from the font instead of its own
@@ -67,7 +67,9 @@ inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     {TerminalFamily::kMlterm, {.setup = kMltermCtlOff, .restore = kMltermCtlOn}},
     // Reorders each run of cells in one colour, whatever is sent: a setting of its own.
     {TerminalFamily::kQtermwidget, {}},
-    // Reorders each run of cells in one font, whatever is sent: a setting of its own. Takes
+    // Takes OSC 12, which its entry spells with another ending.
+    {TerminalFamily::kFoot, {.cursorColor = true}},
+    // Lays out each run of cells in one font in its script's direction, whatever is sent; takes
     // OSC 12, which its terminfo entry does not list.
     {TerminalFamily::kKitty, {.cursorColor = true, .mirrorRightToLeftRuns = true}},
     // The terminal outside is not known: as before.
