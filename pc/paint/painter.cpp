@@ -15,10 +15,7 @@ Frame Painter::frameFor(const Video& video) const {
   return frame;
 }
 
-void Painter::useWorkArounds(const WorkArounds& workArounds) {
-  workArounds_ = workArounds;
-  cursorColor_ = kUnknownColor;
-}
+void Painter::useWorkArounds(const WorkArounds& workArounds) { workArounds_ = workArounds; }
 
 void Painter::setColumns(int columns) {
   if (columns != columns_) invalidate();
