@@ -84,7 +84,10 @@ void Machine::begin() {
   // The sound device opens now, in the background, at the first use of a device.
   speaker_.emplace(options_.audio, options_.speakerObserver);
   session_.start();
-  if (session_.awaitsReport()) decoder_.expectCursorReport();
+  if (session_.awaitsReport()) {
+    decoder_.expectCursorReport();
+    painter_.useWorkArounds(kUntilKnown);
+  }
   showView();
 }
 

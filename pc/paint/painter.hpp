@@ -77,7 +77,7 @@ class Painter {
   // The look a cell written in the current pen has: a blank takes the pen's foreground.
   Look inPen(const Look& look) const;
   bool underCursor(int x, int y) const { return cursor_ == Position{x, y}; }
-  bool setsCursorColor() const { return encoder_.caps().cursorColor || workArounds_.cursorColor; }
+  bool setsCursorColor() const { return pc::setsCursorColor(encoder_.caps(), workArounds_); }
 
   Encoder encoder_;
   WorkArounds workArounds_ = workAroundsFor(TerminalFamily::kUnknown);

@@ -87,7 +87,7 @@ TerminalModes terminalModes(const TerminalCaps& caps, const WorkArounds& workAro
   modes.setup += workArounds.setup;
   // After synchronized output is ended, which goes first whatever else the restore holds.
   std::string first(workArounds.restore);
-  if (caps.cursorColor || workArounds.cursorColor) first += "\x1b]112\x07";
+  if (setsCursorColor(caps, workArounds)) first += "\x1b]112\x07";
   first += passedThrough(caps.multiplexer, kBidiRestore);
   modes.restore.insert(kSyncOutputOff.size(), first);
   return modes;

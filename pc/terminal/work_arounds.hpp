@@ -8,9 +8,17 @@
 
 #include <string_view>
 
+#include "pc/terminal/terminal_caps.hpp"
 #include "pc/terminal/terminal_identity.hpp"
 
 namespace pc {
+
+// Whether the resting cursor takes its cell's foreground (OSC 12, and OSC 112 on the way out).
+enum class CursorColor {
+  kAsTheEntrySays,  // where the terminfo entry has Cs and Cr
+  kSet,             // also where it does not: the terminal takes both
+  kLeftAlone,       // not even where it does: the terminal takes OSC 12 but not OSC 112
+};
 
 struct WorkArounds {
   // LEFT-TO-RIGHT OVERRIDE (U+202D) after the cell left of each row's first right-to-left
@@ -20,9 +28,7 @@ struct WorkArounds {
   // Sent after the set-up's own modes, and put back first on every way out.
   std::string_view setup{};
   std::string_view restore{};
-  // The cursor takes its cell's foreground (OSC 12, and OSC 112 on the way out) also where
-  // the terminfo entry does not list it.
-  bool cursorColor = false;
+  CursorColor cursorColor = CursorColor::kAsTheEntrySays;
   // Each run of cells drawn in one font whose script is right-to-left is sent mirrored, for a
   // terminal that lays such a run out right to left (font_runs.hpp).
   bool mirrorRightToLeftRuns = false;
@@ -58,8 +64,9 @@ inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     {TerminalFamily::kRxvt, {}},
     {TerminalFamily::kSt, {}},
 
-    // The override would shift every Persian row by one cell.
-    {TerminalFamily::kTerminology, {}},
+    // The override would shift every Persian row by one cell; OSC 112 does not put its own
+    // cursor colour back.
+    {TerminalFamily::kTerminology, {.cursorColor = CursorColor::kLeftAlone}},
     // Takes the BiDi modes; the override's cell is drawn from the font instead of its own
     // frame lines.
     {TerminalFamily::kVte, {}},
@@ -68,16 +75,26 @@ inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     // Reorders each run of cells in one colour, whatever is sent: a setting of its own.
     {TerminalFamily::kQtermwidget, {}},
     // Takes OSC 12, which its entry spells with another ending.
-    {TerminalFamily::kFoot, {.cursorColor = true}},
+    {TerminalFamily::kFoot, {.cursorColor = CursorColor::kSet}},
     // Lays out each run of cells in one font in its script's direction, whatever is sent; takes
     // OSC 12, which its terminfo entry does not list.
-    {TerminalFamily::kKitty, {.cursorColor = true, .mirrorRightToLeftRuns = true}},
+    {TerminalFamily::kKitty, {.cursorColor = CursorColor::kSet, .mirrorRightToLeftRuns = true}},
     // The terminal outside is not known: as before.
     {TerminalFamily::kTmux, {.ltrOverride = true}},
     {TerminalFamily::kScreen, {.ltrOverride = true}},
 };
 
+// Until the terminal has said who it is, or the time for that is up: the unknown terminal's,
+// but the cursor's colour left alone, since not every terminal puts it back.
+inline constexpr WorkArounds kUntilKnown{.ltrOverride = true,
+                                         .cursorColor = CursorColor::kLeftAlone};
+
 // The row of `family`; the unknown terminal's for a family without one.
 const WorkArounds& workAroundsFor(TerminalFamily family);
+
+inline bool setsCursorColor(const TerminalCaps& caps, const WorkArounds& workArounds) {
+  return workArounds.cursorColor == CursorColor::kSet ||
+         (workArounds.cursorColor == CursorColor::kAsTheEntrySays && caps.cursorColor);
+}
 
 }  // namespace pc

@@ -75,7 +75,8 @@ const Family kFamilies[] = {
      false,
      false,
      false},
-    {"terminology", "", {"TERM=xterm-256color", "TERMINOLOGY=1"}, "", "", false, true, false},
+    // Its entry says it takes OSC 12, but it does not take OSC 112.
+    {"terminology", "", {"TERM=xterm-256color", "TERMINOLOGY=1"}, "", "", false, false, false},
     {"alacritty",
      "\x1b[>0;1700;1c",
      {"TERM=alacritty", "ALACRITTY_WINDOW_ID=1"},
