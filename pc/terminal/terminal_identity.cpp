@@ -6,28 +6,6 @@ namespace pc {
 
 namespace {
 
-struct Named {
-  TerminalFamily family;
-  std::string_view name;
-};
-
-constexpr Named kNames[] = {
-    {TerminalFamily::kUnknown, "unknown"},
-    {TerminalFamily::kXterm, "xterm"},
-    {TerminalFamily::kVte, "vte"},
-    {TerminalFamily::kKonsole, "konsole"},
-    {TerminalFamily::kQtermwidget, "qtermwidget"},
-    {TerminalFamily::kKitty, "kitty"},
-    {TerminalFamily::kMlterm, "mlterm"},
-    {TerminalFamily::kTerminology, "terminology"},
-    {TerminalFamily::kAlacritty, "alacritty"},
-    {TerminalFamily::kRxvt, "rxvt"},
-    {TerminalFamily::kSt, "st"},
-    {TerminalFamily::kFoot, "foot"},
-    {TerminalFamily::kTmux, "tmux"},
-    {TerminalFamily::kScreen, "screen"},
-};
-
 // How each terminal begins its XTVERSION text.
 struct VersionText {
   std::string_view start;
@@ -121,13 +99,6 @@ std::string envOr(const char* name) {
 }
 
 }  // namespace
-
-std::string_view familyName(TerminalFamily family) {
-  for (const Named& named : kNames) {
-    if (named.family == family) return named.name;
-  }
-  return "unknown";
-}
 
 IdentityEnvironment IdentityEnvironment::ofProcess() {
   return {.term = envOr("TERM"),

@@ -30,8 +30,6 @@ enum class TerminalFamily {
   kScreen,  // the last
 };
 
-std::string_view familyName(TerminalFamily family);
-
 // The variables terminals set for the programs they run; empty when not set.
 struct IdentityEnvironment {
   std::string term{};         // TERM

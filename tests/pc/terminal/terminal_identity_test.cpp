@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <set>
-#include <string>
+#include <iterator>
 
 #include "pc/terminal/work_arounds.hpp"
 
@@ -134,33 +132,33 @@ const Case kTerminals[] = {
     {"nor of another's variant", {}, {.term = "footer"}, TerminalFamily::kUnknown},
 };
 
-class Identify : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Identify, FromTheAnswersThenTheEnvironment) {
-  const Case& c = GetParam();
-  EXPECT_EQ(pc::familyName(pc::identify(c.answers, c.env)), pc::familyName(c.family));
+// The family's name as the failures print it.
+const char* nameOf(TerminalFamily family) {
+  constexpr const char* kNames[] = {"unknown", "xterm",  "vte",         "konsole",   "qtermwidget",
+                                    "kitty",   "mlterm", "terminology", "alacritty", "rxvt",
+                                    "st",      "foot",   "tmux",        "screen"};
+  return kNames[static_cast<int>(family)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, Identify, ::testing::ValuesIn(kTerminals),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+TEST(Identify, FromTheAnswersThenTheEnvironment) {
+  for (const Case& c : kTerminals) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(nameOf(pc::identify(c.answers, c.env)), nameOf(c.family));
+  }
+}
 
-// Every family, each with a name of its own, stands once in the table of work-arounds.
+// Every family stands once in the table of work-arounds.
 TEST(WorkAroundTable, HasOneRowForEachFamily) {
-  std::set<std::string_view> names;
-  for (int f = 0; f <= static_cast<int>(TerminalFamily::kScreen); ++f) {
-    auto family = static_cast<TerminalFamily>(f);
-    SCOPED_TRACE(pc::familyName(family));
-    EXPECT_TRUE(names.insert(pc::familyName(family)).second);
+  constexpr int kFamilies = static_cast<int>(TerminalFamily::kScreen) + 1;
+  for (int f = 0; f < kFamilies; ++f) {
+    SCOPED_TRACE(nameOf(static_cast<TerminalFamily>(f)));
     int rows = 0;
-    for (const pc::FamilyWorkArounds& row : pc::kWorkAroundTable) rows += row.family == family;
+    for (const pc::FamilyWorkArounds& row : pc::kWorkAroundTable) {
+      rows += row.family == static_cast<TerminalFamily>(f);
+    }
     EXPECT_EQ(rows, 1);
   }
-  EXPECT_EQ(std::size(pc::kWorkAroundTable), names.size());
+  EXPECT_EQ(std::size(pc::kWorkAroundTable), static_cast<std::size_t>(kFamilies));
 }
 
 }  // namespace
