@@ -29,8 +29,7 @@ void TerminalSession::useModes(const TerminalModes& modes) {
 
 const WorkArounds& TerminalSession::identified(const TerminalAnswers& answers,
                                                const TerminalCaps& caps) {
-  family_ = identify(answers, environment_);
-  const WorkArounds& workArounds = workAroundsFor(family_);
+  const WorkArounds& workArounds = workAroundsFor(identify(answers, environment_));
   useModes(terminalModes(caps, workArounds));
   send(workArounds.setup);
   return workArounds;

@@ -102,7 +102,6 @@ class TerminalSession {
   // the environment as it was at the start, and that family's work-arounds (work_arounds.hpp).
   // What they set is sent now, and put back on every way out with `caps`' restore.
   const WorkArounds& identified(const TerminalAnswers& answers, const TerminalCaps& caps);
-  TerminalFamily family() const { return family_; }
 
   // Lets the signals that came while the machine worked be noted, then hands them out
   // one by one, those that end the program first.
@@ -119,7 +118,6 @@ class TerminalSession {
   std::optional<Terminal> term_;
   std::optional<SignalEvents> signals_;
   IdentityEnvironment environment_;
-  TerminalFamily family_ = TerminalFamily::kUnknown;
   TerminalSize size_{};
   int visibleRows_ = kRows;
   bool started_ = false;
