@@ -88,6 +88,7 @@ TerminalFamily fromEnvironment(const IdentityEnvironment& env) {
     return TerminalFamily::kTerminology;
   }
   if (!env.alacrittyWindowId.empty()) return TerminalFamily::kAlacritty;
+  if (env.termProgram == "vscode") return TerminalFamily::kXtermJs;
   if (!env.vteVersion.empty()) return TerminalFamily::kVte;
   if (!env.xtermVersion.empty()) return TerminalFamily::kXterm;
   return TerminalFamily::kUnknown;

@@ -12,7 +12,8 @@ namespace pc {
 
 // Terminals that draw the same way, whatever each is called: VTE is GNOME Terminal,
 // xfce4-terminal, Sakura, LXTerminal and the rest; qtermwidget is QTerminal and the other
-// terminals built on that widget.
+// terminals built on that widget; xterm.js is the terminal of VS Code (and of JupyterLab,
+// ttyd, ... which say nothing of it).
 enum class TerminalFamily {
   kUnknown,
   kXterm,
@@ -26,6 +27,7 @@ enum class TerminalFamily {
   kRxvt,
   kSt,
   kFoot,
+  kXtermJs,
   kTmux,
   kScreen,  // the last
 };

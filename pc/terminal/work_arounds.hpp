@@ -64,6 +64,9 @@ inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     {TerminalFamily::kRxvt, {}},
     {TerminalFamily::kSt, {}},
 
+    // Does not reorder in the renderers that show the forms right (canvas, WebGL); the
+    // override's cell would be drawn from the font instead of its own frame lines.
+    {TerminalFamily::kXtermJs, {}},
     // The override would shift every Persian row by one cell; OSC 112 does not put its own
     // cursor colour back.
     {TerminalFamily::kTerminology, {.cursorColor = CursorColor::kLeftAlone}},

@@ -95,6 +95,7 @@ const Family kFamilies[] = {
      false,
      true,
      false},
+    {"xtermjs", "", {"TERM=xterm-256color", "TERM_PROGRAM=vscode"}, "", "", false, true, false},
     {"tmux",
      "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c",
      {"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"},

@@ -64,6 +64,10 @@ const Case kTerminals[] = {
      {"foot(1.13.1)", SecondaryAttributes{1, 11301, 0}},
      {.term = "foot"},
      TerminalFamily::kFoot},
+    {"VS Code's terminal (xterm.js)",
+     {},
+     {.term = "xterm-256color", .termProgram = "vscode"},
+     TerminalFamily::kXtermJs},
     {"tmux 3.3a",
      {"tmux 3.3a", SecondaryAttributes{84, 0, 0}},
      {.term = "tmux-256color", .termProgram = "tmux", .tmux = "/tmp/tmux-0/default,1,0"},
@@ -136,7 +140,7 @@ const Case kTerminals[] = {
 const char* nameOf(TerminalFamily family) {
   constexpr const char* kNames[] = {"unknown", "xterm",  "vte",         "konsole",   "qtermwidget",
                                     "kitty",   "mlterm", "terminology", "alacritty", "rxvt",
-                                    "st",      "foot",   "tmux",        "screen"};
+                                    "st",      "foot",   "xterm.js",    "tmux",      "screen"};
   return kNames[static_cast<int>(family)];
 }
 
