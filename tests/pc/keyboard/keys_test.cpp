@@ -254,7 +254,9 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
 }
 
 TEST(KeyDecoder, TimeoutDropsOtherPartialSequences) {
-  for (std::string partial : {"\x1b[", "\x1b[1;", "\x1b[[", "\xdb", "\xf0\x9f\x98", "\x1b\xdb"}) {
+  for (const std::string& partial :
+       std::vector<std::string>{"\x1b[", "\x1b[1;", "\x1b[[", "\xdb", "\xf0\x9f\x98", "\x1b\xdb",
+                                "\x1bP>|XTe", "\x1bP>|" + std::string(500, 'v'), "\x1b[>1;4"}) {
     SCOPED_TRACE(printable(partial));
     pc::KeyDecoder decoder;
     pc::TypeAhead queue;
