@@ -25,6 +25,7 @@ class LiveScreen {
   void update();
   const VtermScreen& screen() const { return screen_; }
   void useLayout(VtermScreen::Layout layout) { screen_.useLayout(layout); }
+  void viewFrom(int col, int row) { screen_.viewFrom(col, row); }
   int bells() const { return screen_.bells(); }
 
  private:

@@ -155,7 +155,7 @@ int VtermScreen::feedFrames(std::string_view bytes, const std::function<void(int
 }
 
 char32_t VtermScreen::held(int col, int row) const {
-  VTermScreenCell c = cellAt(screen_, rows_, cols_, col, row);
+  VTermScreenCell c = cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_);
   return c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
 }
 
@@ -212,7 +212,7 @@ char32_t VtermScreen::glyph(int col, int row) const {
   if (layout_ == Layout::kAsHeld || kittyRunEnd(here)) return here;
   int from = col, to = col;
   while (from > 1 && !kittyRunEnd(held(from - 1, row))) --from;
-  while (to < cols_ && !kittyRunEnd(held(to + 1, row))) ++to;
+  while (to < cols() && !kittyRunEnd(held(to + 1, row))) ++to;
   Direction direction = Direction::kNone;
   for (int x = from; x <= to && direction == Direction::kNone; ++x) {
     direction = scriptDirection(held(x, row));
@@ -223,8 +223,8 @@ char32_t VtermScreen::glyph(int col, int row) const {
 
 std::string VtermScreen::rowText(int row) const {
   std::string out;
-  for (int col = 1; col <= cols_; ++col) {
-    VTermScreenCell c = cellAt(screen_, rows_, cols_, col, row);
+  for (int col = 1; col <= cols(); ++col) {
+    VTermScreenCell c = cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_);
     if (c.chars[0] == 0) {
       out += ' ';
       continue;
@@ -238,7 +238,7 @@ std::string VtermScreen::rowText(int row) const {
 
 std::string VtermScreen::text() const {
   std::string out;
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= rows(); ++row) {
     std::string line = rowText(row);
     line.erase(line.find_last_not_of(' ') + 1);
     if (row > 1) out += '\n';
@@ -248,46 +248,46 @@ std::string VtermScreen::text() const {
 }
 
 bool VtermScreen::contains(std::string_view utf8) const {
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= rows(); ++row) {
     if (rowText(row).find(utf8) != std::string::npos) return true;
   }
   return false;
 }
 
 Rgb VtermScreen::fg(int col, int row) const {
-  return rgbOf(screen_, cellAt(screen_, rows_, cols_, col, row).fg);
+  return rgbOf(screen_, cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).fg);
 }
 
 Rgb VtermScreen::bg(int col, int row) const {
-  return rgbOf(screen_, cellAt(screen_, rows_, cols_, col, row).bg);
+  return rgbOf(screen_, cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).bg);
 }
 
 int VtermScreen::fgIndex(int col, int row) const {
-  return indexOf(cellAt(screen_, rows_, cols_, col, row).fg);
+  return indexOf(cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).fg);
 }
 
 int VtermScreen::bgIndex(int col, int row) const {
-  return indexOf(cellAt(screen_, rows_, cols_, col, row).bg);
+  return indexOf(cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).bg);
 }
 
 bool VtermScreen::blink(int col, int row) const {
-  return cellAt(screen_, rows_, cols_, col, row).attrs.blink;
+  return cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).attrs.blink;
 }
 
 bool VtermScreen::bold(int col, int row) const {
-  return cellAt(screen_, rows_, cols_, col, row).attrs.bold;
+  return cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).attrs.bold;
 }
 
 int VtermScreen::cursorCol() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-  return pos.col + 1;
+  return pos.col + 1 - viewCol_;
 }
 
 int VtermScreen::cursorRow() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-  return pos.row + 1;
+  return pos.row + 1 - viewRow_;
 }
 
 }  // namespace testsupport

@@ -32,8 +32,15 @@ class VtermScreen {
   VtermScreen(const VtermScreen&) = delete;
   VtermScreen& operator=(const VtermScreen&) = delete;
 
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
+  // The terminal read from (col, row) on as its top-left cell, for a screen that stands in
+  // the middle of a larger terminal: every position, the cursor's, rows() and cols() are then
+  // counted from there. From (1, 1): the whole terminal.
+  void viewFrom(int col, int row) {
+    viewCol_ = col - 1;
+    viewRow_ = row - 1;
+  }
+  int rows() const { return rows_ - viewRow_; }
+  int cols() const { return cols_ - viewCol_; }
 
   // Feeds terminal output; it may end or begin in the middle of a sequence or character.
   void feed(std::string_view bytes);
@@ -90,6 +97,7 @@ class VtermScreen {
   int bells_ = 0;
   int scrolledOff_ = 0;
   Layout layout_ = Layout::kAsHeld;
+  int viewCol_ = 0, viewRow_ = 0;
 };
 
 }  // namespace testsupport
