@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "pc/terminal/capability_table.hpp"
 #include "pc/terminal/signals.hpp"
 
 namespace pc {
@@ -88,7 +89,7 @@ TerminalModes terminalModes(const TerminalCaps& caps, const WorkArounds& workAro
   modes.setup += workArounds.setup;
   // After synchronized output is ended, which goes first whatever else the restore holds.
   std::string first(workArounds.restore);
-  if (setsCursorColor(caps, workArounds)) first += "\x1b]112\x07";
+  if (setsCursorColor(caps, workArounds)) first += capability("OSC 112").form;
   first += passedThrough(caps.multiplexer, kBidiRestore);
   modes.restore.insert(kSyncOutputOff.size(), first);
   return modes;

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "pc/paint/utf8.hpp"
 #include "support/frame_end.hpp"
+#include "support/utf8_text.hpp"
 #include "support/vga_colours.hpp"
 
 namespace testsupport {
@@ -230,7 +230,7 @@ std::string VtermScreen::rowText(int row) const {
       continue;
     }
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-      pc::appendUtf8(c.chars[i], out);
+      testsupport::appendUtf8(c.chars[i], out);
     }
   }
   return out;

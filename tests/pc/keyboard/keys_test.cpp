@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pc/display/glyphs.hpp"
-#include "pc/paint/utf8.hpp"
 #include "support/arabic_forms.hpp"
+#include "support/utf8_text.hpp"
 
 namespace {
 
@@ -582,7 +582,7 @@ TEST(KeyDecoder, APersianLayoutsLettersGiveTheirIsolatedForms) {
     }
     const Keys expected = isolated >= 0 ? Keys{isolated} : forms == 1 ? Keys{any} : Keys{};
     std::string utf8;
-    pc::appendUtf8(letter, utf8);
+    testsupport::appendUtf8(letter, utf8);
     SCOPED_TRACE(printable(utf8));
     EXPECT_EQ(decode(utf8), expected);
     if (!expected.empty()) ++withKeys;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "pc/display/glyphs.hpp"
-#include "pc/paint/utf8.hpp"
 #include "pc/terminal/terminal.hpp"
 #include "support/full_caps.hpp"
 #include "support/terminfo_entry.hpp"
+#include "support/utf8_text.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace {
@@ -358,6 +358,48 @@ TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
       if (c.rows == 24) {
         EXPECT_TRUE(screen.rowText(25).starts_with(below));
       }
+    }
+  }
+}
+
+// A screen of blanks in one colour (the exit's) is one erase of the whole screen, with bce, on a
+// terminal of exactly the screen's size, whether the frame before it is known or not; elsewhere
+// ED would fill more than the screen, and the rows are erased one by one.
+TEST(Painter, AScreenOfBlanksIsOneEraseOnATerminalOfItsSize) {
+  Video blank;
+  for (Cell& c : blank.cells) c = {' ', 0x1F};
+  blank.cursorX = 1, blank.cursorY = 1;
+  const struct {
+    const char* what;
+    int columns, rows;
+    bool known;
+    int erases;  // ED beside the clear's
+    std::size_t maxBytes;
+  } cases[] = {
+      {"80x25, over a frame", 80, 25, true, 1, 60},
+      {"80x25, the first paint", 80, 25, false, 1, 60},
+      {"height unknown", 80, 0, true, 0, 2000},
+      {"100 wide", 100, 25, true, 0, 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtermScreen screen(25, c.columns);
+    Painter painter(testsupport::fullCaps(ColorMode::k256));
+    painter.setColumns(c.columns);
+    painter.setRows(c.rows);
+    std::string out;
+    if (c.known) {
+      painter.paint(variedVideo(), 25, out);
+      screen.feed(out);
+    }
+    out.clear();
+    painter.paint(blank, 25, out);
+    screen.feed(out);
+    EXPECT_TRUE(shows(screen, blank, ColorMode::k256, 25));
+    EXPECT_EQ(count(out, "\x1b[2J"), c.erases + (c.known ? 0 : 1)) << testing::PrintToString(out);
+    EXPECT_LE(out.size(), c.maxBytes);
+    for (int y = 1; y <= 25; ++y) {
+      for (int x = 81; x <= c.columns; ++x) ASSERT_EQ(screen.bgIndex(x, y), -2) << x << "," << y;
     }
   }
 }
@@ -751,7 +793,7 @@ TEST(Painter, ALetterIsResentWhenItsRightNeighbourChangesItsForm) {
       screen.feed(out);
       EXPECT_TRUE(shows(screen, video, ColorMode::kTrueColor, 25));
       std::string left;
-      pc::appendUtf8(pc::joinedGlyph(video.at(step.x - 1, 5).ch, step.byte), left);
+      testsupport::appendUtf8(pc::joinedGlyph(video.at(step.x - 1, 5).ch, step.byte), left);
       EXPECT_EQ(out.find(left) != std::string::npos, step.leftResent)
           << testing::PrintToString(out);
     }
