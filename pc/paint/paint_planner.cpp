@@ -200,9 +200,9 @@ void CellPlanner::add(const CellStep& step) {
 void planWay(Way& way, const Frame& want, const FrameDiff& diff, const Surface& surface,
              const Encoder& encoder) {
   const PaintPlan& opening = way.plan;
-  // After a clear, nothing the terminal shows is known to match: cells held back go out later.
-  if (opening.clear) way.shown = Frame{};
-  bool moved = opening.scroll || opening.eraseScreen;
+  // After a clear, every cell shows what the clear leaves: cells held back go out later.
+  if (opening.clear) way.shown.cells.fill(encoder.cleared());
+  bool moved = opening.clear || opening.scroll || opening.eraseScreen;
   if (opening.scroll) applyScroll(*opening.scroll, way.shown);
   if (opening.eraseScreen) {
     Look erased{U' ', kUnknownColor, static_cast<std::int8_t>(opening.eraseScreen->bg), false};
@@ -230,7 +230,8 @@ void planCells(PaintPlan& plan, const Frame& want, const FrameDiff& diff, const 
     planWay(way, want, diff, surface, encoder);
     if (way.bytes < best.bytes) best = std::move(way);
   };
-  if (!plan.clear && encoder.canScroll()) {
+  // A row scrolled in a wider terminal brings in its border in the pen's colours.
+  if (!plan.clear && encoder.canScroll() && surface.columns == kColumns) {
     bool filledInPen = encoder.caps().backgroundErase && surface.columns == kColumns;
     if (auto scroll = bestScroll(want, shown, diff.rows(), opened, filledInPen)) {
       PaintPlan scrolled = plan;

@@ -35,6 +35,7 @@ void Painter::paint(const Video& video, int visibleRows, std::string& out) {
   if (!change.sends) return;
   PaintPlan plan;
   plan.clear = !change.known;
+  encoder_.place(Placement::centred(surface_.columns, surface_.rows, change.diff.rows()));
   plan.bell = bellPending_;
   plan.cursor = change.diff.cursor();
   // Where the terminal draws the cursor in a colour of its own, it takes its cell's foreground,
@@ -60,7 +61,9 @@ Painter::Change Painter::changeFor(const Video& video, int visibleRows) const {
   Position cursor{std::clamp(video.cursorX, 1, kColumns), std::clamp(video.cursorY, 1, rows)};
   Frame want = frameFor(video);
   RowSet held = heldRows(want);
-  bool known = frameKnown_ && rows == shownRows_;
+  // The screen moved in the terminal (a resize): all of it again, and its border.
+  bool known = frameKnown_ && rows == shownRows_ &&
+               encoder_.placement() == Placement::centred(surface_.columns, surface_.rows, rows);
   FrameDiff diff = known ? FrameDiff(want, shown_, rows, cursor, held)
                          : FrameDiff::everything(rows, cursor, held);
   bool sends = !known || bellPending_ || cursor != shownCursor_ || diff.any();

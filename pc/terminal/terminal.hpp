@@ -38,7 +38,7 @@ inline constexpr std::string_view kBidiRestore = "\x1b[8h\x1b[0 k";
 // the alternate screen is left blank in its default colours; normal screen. The modes found at
 // the start are set after it.
 inline constexpr std::string_view kTerminalRestore =
-    "\x1b[?25h\x1b[0m\x1b[8h\x1b[0 k\x1b[H\x1b[2J\x1b[?1049l";
+    "\x1b[?25h\x1b[m\x1b[8h\x1b[0 k\x1b[H\x1b[2J\x1b[?1049l";
 
 struct TerminalModes {
   std::string setup{kTerminalSetup};

@@ -136,7 +136,7 @@ class TerminalSession {
 // order asked, so the cursor report comes last, and once it has come, a question not answered
 // will not be; a terminal that does not know one ignores it.
 inline constexpr int kUtf8ProbeRow = 2;
-inline constexpr std::string_view kUtf8Probe = "\x1b[2;1H\xc3\xa9\x1b[>q\x1b[>c\x1b[6n";
+inline constexpr std::string_view kUtf8Probe = "\x1b[2H\xc3\xa9\x1b[>q\x1b[>c\x1b[6n";
 // How long the answers are waited for before UTF-8 is assumed, and a terminal that has not
 // said who it is is told by its environment alone; the screen is painted meanwhile.
 inline constexpr std::chrono::milliseconds kUtf8ProbeTimeout{1000};
