@@ -29,9 +29,10 @@ class Painter {
   // cursor's colour. Until told, the unknown terminal's.
   void useWorkArounds(const WorkArounds& workArounds) { workArounds_ = workArounds; }
 
-  // The terminal's width. Past column 80 its cells keep the default background: a scroll moves
-  // whole rows, so on a wider terminal the row that comes in is filled in the default colours
-  // and written. A change repaints everything.
+  // The terminal's width. In a larger terminal the screen stands in the middle, rounded left and
+  // up, on the PC's black all round (Placement, encoder.hpp); where rows carry a border nothing
+  // scrolls, since the row that comes in would bring the pen's colours into it. A change
+  // repaints everything.
   void setColumns(int columns);
   // The terminal's height, 0 when unknown. A frame of blanks in one background is one erase of
   // the whole screen, with bce, only when the terminal is exactly the screen's size.
