@@ -70,6 +70,17 @@ Painter::Change Painter::changeFor(const Video& video, int visibleRows) const {
   return {want, diff, known, sends};
 }
 
+void Painter::useWorkArounds(const WorkArounds& workArounds) {
+  workArounds_ = workArounds;
+  // Colours the terminal takes beyond its entry: every cell again in them.
+  if (workArounds.colorMode && *workArounds.colorMode != caps().colorMode) {
+    TerminalCaps caps = encoder_.caps();
+    caps.colorMode = *workArounds.colorMode;
+    encoder_ = Encoder(caps);
+    invalidate();
+  }
+}
+
 Frame Painter::frameFor(const Video& video) const {
   Frame frame = frameOf(video, workArounds_.ltrOverride);
   if (workArounds_.mirrorRightToLeftRuns) mirrorRightToLeftRuns(frame);

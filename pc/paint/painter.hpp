@@ -27,7 +27,7 @@ class Painter {
   const TerminalCaps& caps() const { return encoder_.caps(); }
   // What the terminal's family gets beyond its capabilities: the override, runs mirrored, the
   // cursor's colour. Until told, the unknown terminal's.
-  void useWorkArounds(const WorkArounds& workArounds) { workArounds_ = workArounds; }
+  void useWorkArounds(const WorkArounds& workArounds);
 
   // The terminal's width. In a larger terminal the screen stands in the middle, rounded left and
   // up, on the PC's black all round (Placement, encoder.hpp); where rows carry a border nothing

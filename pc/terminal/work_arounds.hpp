@@ -6,6 +6,7 @@
 // terminal reorders and changes nothing in most others. Nothing else in the program looks at
 // which terminal it is.
 
+#include <optional>
 #include <string_view>
 
 #include "pc/terminal/terminal_caps.hpp"
@@ -32,6 +33,8 @@ struct WorkArounds {
   // Each run of cells drawn in one font whose script is right-to-left is sent mirrored, for a
   // terminal that lays such a run out right to left (font_runs.hpp).
   bool mirrorRightToLeftRuns = false;
+  // The colours the terminal takes, where its own TERM's entry says fewer.
+  std::optional<ColorMode> colorMode{};
   friend bool operator==(const WorkArounds&, const WorkArounds&) = default;
 };
 
@@ -74,7 +77,9 @@ inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     // frame lines.
     {TerminalFamily::kVte, {}},
     {TerminalFamily::kKonsole, {.setup = kKonsoleBidiOff, .restore = kKonsoleBidiOn}},
-    {TerminalFamily::kMlterm, {.setup = kMltermCtlOff, .restore = kMltermCtlOn}},
+    // Its own TERM=mlterm has 8 colours (brown as yellow); it takes 24-bit colour.
+    {TerminalFamily::kMlterm,
+     {.setup = kMltermCtlOff, .restore = kMltermCtlOn, .colorMode = ColorMode::kTrueColor}},
     // Reorders each run of cells in one colour, whatever is sent: a setting of its own.
     {TerminalFamily::kQtermwidget, {}},
     // Takes OSC 12, which its entry spells with another ending.

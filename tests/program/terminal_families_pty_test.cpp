@@ -189,6 +189,24 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Families, ::testing::ValuesIn(kFamilies),
                            return std::string(info.param.name);
                          });
 
+// mlterm's own TERM has 8 colours, which show brown as yellow; it takes 24-bit colour, and gets
+// it once it is known, the screen painted again in it.
+TEST(Families, MltermAtItsDefaultsGetsTheColoursItTakes) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path(), .env = {"TERM=mlterm", "MLTERM=3.9.0", "LANG=C.UTF-8"}});
+  LiveScreen live(program);
+  ASSERT_TRUE(live.waitFor(atIntro));
+  program.send("k");
+  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
+  program.send("\x04");
+  ASSERT_TRUE(program.wait());
+  const std::string& out = program.output();
+  const std::size_t known = out.find("\x1b]5379;use_ctl=false\x07");
+  ASSERT_NE(known, std::string::npos);
+  EXPECT_NE(out.find("48;2;0;0;170", known), std::string::npos) << "the intro's blue in 24 bits";
+  EXPECT_EQ(out.find("\x1b[44m", known), std::string::npos) << "nor in 8 colours";
+}
+
 // Ctrl-Z puts the family's settings back while the program is stopped, and fg sets them again.
 TEST(Families, AStopPutsTheirSettingsBackAndFgSetsThemAgain) {
   Sandbox dir;
