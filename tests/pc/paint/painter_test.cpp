@@ -929,10 +929,11 @@ TEST(Painter, NoEchReachesTheRightEdgeOfAnEightyColumnTerminal) {
   }
 }
 
-// Konsole and mlterm reorder right-to-left text by themselves: the cell left of each row's
-// first Persian letter carries LEFT-TO-RIGHT OVERRIDE, which keeps the visual order, and is
-// never left to an erase. Rows without a letter get none, nor does a frame held to ASCII.
-TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
+// A terminal that reorders right-to-left text by itself and ignores the BiDi modes: the first
+// cell of each row with a Persian letter carries LEFT-TO-RIGHT OVERRIDE, which keeps the visual
+// order, and is never left to an erase. Rows without a letter get none, nor does a frame held
+// to ASCII.
+TEST(Painter, TheFirstCellOfARowWithALetterCarriesTheOverride) {
   const std::string lro = "\xe2\x80\xad";
   for (bool erase : {true, false}) {
     SCOPED_TRACE(erase ? "erasing" : "not erasing");
@@ -953,9 +954,10 @@ TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
     out.clear();
     painter.paint(v, 25, out);
     EXPECT_EQ(count(out, lro), 1) << testing::PrintToString(out);
-    EXPECT_NE(out.find(" " + lro), std::string::npos) << "written, not erased";
+    EXPECT_NE(out.find("\x1b[5H " + lro), std::string::npos) << "written at column 1, not erased";
     VtermScreen screen;
     screen.feed(out);
+    EXPECT_EQ(screen.glyph(1, 5), U' ');
     EXPECT_EQ(screen.glyph(29, 5), U' ');
     EXPECT_EQ(screen.glyph(30, 5), pc::joinedGlyph(0x93, 0xF5));
     // The row changes elsewhere: the override stays where it is.
@@ -963,6 +965,15 @@ TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
     out.clear();
     painter.paint(v, 25, out);
     EXPECT_EQ(count(out, lro), 0);
+    // The row's letters go: so does the override, its cell written again without it.
+    for (int i = 0; i < 3; ++i) v.at(30 + i, 5) = v.at(50 + i, 5) = {' ', 0x17};
+    out.clear();
+    painter.paint(v, 25, out);
+    EXPECT_EQ(count(out, lro), 0);
+    EXPECT_NE(out.find("\x1b[5H "), std::string::npos) << testing::PrintToString(out);
+    screen.feed(out);
+    EXPECT_EQ(screen.glyph(1, 5), U' ');
+    EXPECT_EQ(screen.glyph(30, 5), U' ');
   }
 }
 
