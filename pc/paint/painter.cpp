@@ -72,8 +72,9 @@ Painter::Change Painter::changeFor(const Video& video, int visibleRows) const {
 
 void Painter::useWorkArounds(const WorkArounds& workArounds) {
   workArounds_ = workArounds;
-  // Colours the terminal takes beyond its entry: every cell again in them.
-  if (workArounds.colorMode && *workArounds.colorMode != caps().colorMode) {
+  // Colours the terminal takes beyond its entry: every cell again in them. Never fewer than
+  // the entry and COLORTERM say.
+  if (workArounds.colorMode && *workArounds.colorMode < caps().colorMode) {
     TerminalCaps caps = encoder_.caps();
     caps.colorMode = *workArounds.colorMode;
     encoder_ = Encoder(caps);

@@ -22,9 +22,9 @@ enum class CursorColor {
 };
 
 struct WorkArounds {
-  // LEFT-TO-RIGHT OVERRIDE (U+202D) after the cell left of each row's first right-to-left
+  // LEFT-TO-RIGHT OVERRIDE (U+202D) after the first cell of each row with a right-to-left
   // glyph: a terminal that reorders right-to-left text by itself, and ignores the BiDi modes,
-  // keeps the rest of the row in the order it is written.
+  // keeps the row in the order it is written.
   bool ltrOverride = false;
   // Sent after the set-up's own modes, and put back first on every way out.
   std::string_view setup{};
@@ -33,7 +33,7 @@ struct WorkArounds {
   // Each run of cells drawn in one font whose script is right-to-left is sent mirrored, for a
   // terminal that lays such a run out right to left (font_runs.hpp).
   bool mirrorRightToLeftRuns = false;
-  // The colours the terminal takes, where its own TERM's entry says fewer.
+  // The colours the terminal takes, where its own TERM's entry (and COLORTERM) say fewer.
   std::optional<ColorMode> colorMode{};
   friend bool operator==(const WorkArounds&, const WorkArounds&) = default;
 };
@@ -61,20 +61,19 @@ inline constexpr std::string_view kKonsoleBidiOn = "\x1b]50;BidiRenderingEnabled
 inline constexpr FamilyWorkArounds kWorkAroundTable[] = {
     // Not known: as before the program asked.
     {TerminalFamily::kUnknown, {.ltrOverride = true}},
-    // No reordering of their own.
-    {TerminalFamily::kXterm, {}},
+    // No reordering of their own. xterm's own TERM=xterm has 8 colours (brown as olive); it
+    // has taken the 256-colour palette since patch 111, whatever TERM says.
+    {TerminalFamily::kXterm, {.colorMode = ColorMode::k256}},
     {TerminalFamily::kAlacritty, {}},
     {TerminalFamily::kRxvt, {}},
     {TerminalFamily::kSt, {}},
 
-    // Does not reorder in the renderers that show the forms right (canvas, WebGL); the
-    // override's cell would be drawn from the font instead of its own frame lines.
+    // Does not reorder in the renderers that show the forms right (canvas, WebGL).
     {TerminalFamily::kXtermJs, {}},
     // The override would shift every Persian row by one cell; OSC 112 does not put its own
     // cursor colour back.
     {TerminalFamily::kTerminology, {.cursorColor = CursorColor::kLeftAlone}},
-    // Takes the BiDi modes; the override's cell is drawn from the font instead of its own
-    // frame lines.
+    // Takes the BiDi modes.
     {TerminalFamily::kVte, {}},
     {TerminalFamily::kKonsole, {.setup = kKonsoleBidiOff, .restore = kKonsoleBidiOn}},
     // Its own TERM=mlterm has 8 colours (brown as yellow); it takes 24-bit colour.

@@ -96,6 +96,15 @@ const Family kFamilies[] = {
      true,
      false},
     {"xtermjs", "", {"TERM=xterm-256color", "TERM_PROGRAM=vscode"}, "", "", false, true, false},
+    // Told by its answer alone, where it is embedded in a page of its own.
+    {"xtermjs_by_its_attributes",
+     "\x1b[>0;276;0c",
+     {"TERM=xterm-256color"},
+     "",
+     "",
+     false,
+     true,
+     false},
     {"tmux",
      "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c",
      {"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"},
@@ -189,23 +198,46 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Families, ::testing::ValuesIn(kFamilies),
                            return std::string(info.param.name);
                          });
 
-// mlterm's own TERM has 8 colours, which show brown as yellow; it takes 24-bit colour, and gets
-// it once it is known, the screen painted again in it.
-TEST(Families, MltermAtItsDefaultsGetsTheColoursItTakes) {
+// A terminal whose own TERM's entry says fewer colours than it takes gets them once it is known,
+// the screen painted again in them (mlterm's and xterm's own entries have 8, which show brown as
+// yellow); never fewer than the entry and COLORTERM say.
+struct Colours {
+  const char* name;
+  std::string answers;
+  std::vector<std::string> env;
+  int blue;  // the palette index the intro's blue box is painted in; -1: 24-bit
+};
+void PrintTo(const Colours& c, std::ostream* os) { *os << c.name; }
+
+class FamilyColours : public ::testing::TestWithParam<Colours> {};
+
+TEST_P(FamilyColours, AreThoseTheTerminalTakes) {
+  const Colours& c = GetParam();
   Sandbox dir;
-  PtyProcess program({.cwd = dir.path(), .env = {"TERM=mlterm", "MLTERM=3.9.0", "LANG=C.UTF-8"}});
+  PtyOptions options{.cwd = dir.path(), .env = c.env, .answers = c.answers};
+  options.env.push_back("LANG=C.UTF-8");
+  PtyProcess program(options);
   LiveScreen live(program);
   ASSERT_TRUE(live.waitFor(atIntro));
+  // Inside the box, on its first row of text.
+  EXPECT_EQ(live.screen().bgIndex(40, 11), c.blue);
+  EXPECT_EQ(live.screen().bg(40, 11), (Rgb{0, 0, c.blue == 19 ? 0xAF : 0xAA}));
   program.send("k");
   ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
   program.send("\x04");
   ASSERT_TRUE(program.wait());
-  const std::string& out = program.output();
-  const std::size_t known = out.find("\x1b]5379;use_ctl=false\x07");
-  ASSERT_NE(known, std::string::npos);
-  EXPECT_NE(out.find("48;2;0;0;170", known), std::string::npos) << "the intro's blue in 24 bits";
-  EXPECT_EQ(out.find("\x1b[44m", known), std::string::npos) << "nor in 8 colours";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, FamilyColours,
+    ::testing::Values(Colours{"mlterm", "", {"TERM=mlterm", "MLTERM=3.9.0"}, -1},
+                      Colours{"xterm", kXtermAnswers, {"TERM=xterm"}, 19},
+                      Colours{"xterm_by_its_attributes", "\x1b[>41;379;0c", {"TERM=xterm"}, 19},
+                      Colours{"xterm_with_24_bits",
+                              kXtermAnswers,
+                              {"TERM=xterm-256color", "COLORTERM=truecolor"},
+                              -1}),
+    [](const ::testing::TestParamInfo<Colours>& info) { return std::string(info.param.name); });
 
 // Ctrl-Z puts the family's settings back while the program is stopped, and fg sets them again.
 TEST(Families, AStopPutsTheirSettingsBackAndFgSetsThemAgain) {
