@@ -20,18 +20,20 @@ constexpr VersionText kVersionTexts[] = {
 };
 
 // Secondary DA: the type, and the version where the type alone is shared with others (-1:
-// any). Konsole and qtermwidget give the same version, and differ in the type.
+// any). Konsole and qtermwidget give the same version, and differ in the type; xterm.js gives
+// the type of a VT100 and a version of xterm's.
 struct Attributes {
   int type;
   int version;
   TerminalFamily family;
 };
 constexpr Attributes kAttributes[] = {
-    {41, -1, TerminalFamily::kXterm},        {65, -1, TerminalFamily::kVte},
-    {1, 115, TerminalFamily::kKonsole},      {0, 115, TerminalFamily::kQtermwidget},
-    {1, 4000, TerminalFamily::kKitty},       {24, 279, TerminalFamily::kMlterm},
-    {61, 337, TerminalFamily::kTerminology}, {85, -1, TerminalFamily::kRxvt},
-    {84, -1, TerminalFamily::kTmux},         {83, -1, TerminalFamily::kScreen},
+    {41, -1, TerminalFamily::kXterm},   {65, -1, TerminalFamily::kVte},
+    {1, 115, TerminalFamily::kKonsole}, {0, 115, TerminalFamily::kQtermwidget},
+    {0, 276, TerminalFamily::kXtermJs}, {1, 4000, TerminalFamily::kKitty},
+    {24, 279, TerminalFamily::kMlterm}, {61, 337, TerminalFamily::kTerminology},
+    {85, -1, TerminalFamily::kRxvt},    {84, -1, TerminalFamily::kTmux},
+    {83, -1, TerminalFamily::kScreen},
 };
 
 // TERM, where a terminal sets a name of its own: the name, or the name and a variant
