@@ -180,7 +180,6 @@ EOF
     tmux | tmux-vte)
       cat >"$home/tmux.conf" <<EOF
 set -g status off
-$(readme "set -g allow-passthrough on")
 EOF
       ;;
     screen | screen-vte)
