@@ -38,6 +38,9 @@ took() {  # took STAGE: the time since the last stage ended
   stageStart=$now
 }
 
+# A package the set-up cannot install is named with this command.
+VARMOTIS_COMMAND=${VARMOTIS_COMMAND:-$0}
+export VARMOTIS_COMMAND
 sh scripts/setup.sh --tests
 took "set-up and build"
 
