@@ -64,7 +64,8 @@ struct PtyOptions {
   // As a UTF-8 terminal does, the cursor report that answers the program's UTF-8 question;
   // false: the test answers (or not) itself.
   bool answersUtf8Probe = true;
-  std::string binary{};  // defaults to the program under test
+  std::string binary{};             // defaults to the program under test
+  std::vector<std::string> args{};  // its arguments
   std::vector<ResourceLimit> limits{};
 };
 
