@@ -219,7 +219,7 @@ makeRoot() {  # makeRoot NAME [FROM]
   ln -s /proc/self/fd/1 "$root/dev/stdout"
   ln -s /proc/self/fd/2 "$root/dev/stderr"
   rm -f "$root/etc/resolv.conf"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  cp /etc/resolv.conf /etc/hosts "$root/etc/"
   printf '%s\n' "$root"
 }
 
@@ -325,8 +325,10 @@ cloneFor() {  # cloneFor ROOT USER
 # installed: it must end with status 1 after one line that names COMMAND and each of PACKAGES
 # (and no package twice), sudo never asking for a password.
 refusal() {  # refusal ROOT COMMAND PACKAGES
-  out=$(inRoot "$1" "runuser -l visitor -c 'cd varmotis && timeout 60 script -qec \"$2\" /dev/null'" 2>&1 |
-    tr -d '\r') && rc=0 || rc=$?
+  rc=0
+  inRoot "$1" "runuser -l visitor -c 'cd varmotis && timeout 60 script -qec \"$2\" /dev/null'" \
+    >"$work/refusal" 2>&1 || rc=$?
+  out=$(tr -d '\r' <"$work/refusal")
   printf '%s\n' "$out"
   lines=$(printf '%s\n' "$out" | grep -c .) || true
   named=${out#*: }

@@ -34,7 +34,7 @@ stageStart=$(date +%s)
 took() {  # took STAGE: the time since the last stage ended
   now=$(date +%s)
   printf '%s\t%s\n' "$1" "$((now - stageStart))" >>"$work/times"
-  echo "-- $1: $((now - stageStart)) s"
+  echo "== $1: $((now - stageStart)) s"
   stageStart=$now
 }
 
