@@ -35,20 +35,16 @@ bool isOtherEvent(int sig) {
   return false;
 }
 
-// The signals whose default action ends the process (with or without a core); the
-// real-time ones from SIGRTMIN on, the few below it being the C library's own.
+// The signals whose default action ends the process (with or without a core): the crash
+// signals and these; the real-time ones from SIGRTMIN on, the few below it being the C
+// library's own.
 bool endsByDefault(int sig) {
+  if (isCrash(sig)) return true;
   switch (sig) {
     case SIGHUP:
     case SIGINT:
     case SIGQUIT:
-    case SIGILL:
-    case SIGTRAP:
-    case SIGABRT:
-    case SIGBUS:
-    case SIGFPE:
     case SIGUSR1:
-    case SIGSEGV:
     case SIGUSR2:
     case SIGPIPE:
     case SIGALRM:

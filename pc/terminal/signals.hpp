@@ -9,8 +9,9 @@
 // needed, so this works with none to spare.
 // Crash signals cannot wait for the loop: their handler, on an alternate stack, puts
 // the terminal back itself from a record armed in advance, then dies by the same
-// signal. The handlers' few words of state are the only state outside the machine,
-// since a handler can reach nothing else.
+// signal. A handler is given nothing by which to reach the machine, so what it needs is
+// kept in signals.cpp itself: the notes of caught signals and the crash record, beside
+// the dispositions found at the start, which are put back at the end.
 
 #include <signal.h>
 #include <termios.h>

@@ -35,8 +35,9 @@ int sharedStandardTerminal() {
 }  // namespace
 
 std::optional<Terminal> Terminal::open() {
-  // Non-blocking: a terminal that stops reading must never hold the program. The
-  // descriptor is our own, so the flag reaches no other process.
+  // Non-blocking: a write that finds the terminal full waits for room in ppoll, where the
+  // signals get through and one that ends the program ends the wait, never in write
+  // itself. The descriptor is our own, so the flag reaches no other process.
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   int sharedFlags = -1;
   if (fd < 0) {

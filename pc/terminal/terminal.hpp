@@ -1,7 +1,8 @@
 #pragma once
 // The user's terminal: /dev/tty, or without a controlling terminal the one that standard
 // input and output are both on. The one owner of its modes. What it sends on set-up and on
-// restore is kTerminalSetup and kTerminalRestore, with what terminalModes adds.
+// restore is TerminalModes': kTerminalSetup, and kSyncOutputOff then kTerminalRestore, with
+// what terminalModes adds.
 
 #include <signal.h>
 #include <termios.h>
@@ -61,7 +62,7 @@ class Terminal {
   // a write once one of them would end the program.
   void waitWith(SignalEvents* signals) { signals_ = signals; }
 
-  // The sequences setup and restore send; kTerminalSetup and kTerminalRestore unless told.
+  // The sequences setUp and restore send; those of TerminalModes{} unless told.
   void useModes(const TerminalModes& modes);
   // Raw input with the signal keys kept, alternate screen. Safe to call again
   // (after a stop, or when the shell changed the modes behind our back).
@@ -96,8 +97,8 @@ class Terminal {
  private:
   Terminal(int fd, const termios& saved, int sharedFlags)
       : fd_(fd),
-        setup_(kTerminalSetup),
-        restore_(kTerminalRestore),
+        setup_(TerminalModes{}.setup),
+        restore_(TerminalModes{}.restore),
         saved_(saved),
         sharedFlags_(sharedFlags) {}
   bool writeNow(std::string_view bytes);

@@ -8,9 +8,10 @@
 // nothing and catches no signal, so the machine never asks whether there is one
 // before using it.
 //
-// The terminal is opened and its modes read at the very start, before anything else
-// runs (the driver may change them, and a descriptor limit may leave none later);
-// it is set up only when the session starts.
+// The terminal is opened and its modes read as the machine is made, before anything of
+// ours changes them (what the restore puts back is what the user had) and before the
+// sound takes descriptors (a descriptor limit may leave none later); it is set up only
+// when the session starts.
 
 #include <optional>
 #include <string_view>

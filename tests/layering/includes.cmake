@@ -1,27 +1,79 @@
 # Each layer reaches the others only through the build's layer directories ("pc/name.hpp"), so
-# no file of flow/, screen/ or pc/ under ROOT, in any of their folders, may name an include by a path that climbs out of
-# its directory ("../pc/name.hpp") or starts at the root: that would find any layer's headers
-# however the build keeps them apart. Fails naming each such line; on success, touches STAMP.
-#   cmake -DROOT=<source tree> [-DSTAMP=<file>] -P includes.cmake
+# no file of flow/, screen/ or pc/ under ROOT, in any of their folders, may name an include by a
+# path that climbs out of its directory ("../pc/name.hpp") or starts at the root: that would
+# find any layer's headers however the build keeps them apart. Nor by a macro, whose path no
+# reading of the source sees. And each include of another layer or room must be one RULES
+# (rules.txt) lets its file include. Fails naming each such line; on success, touches STAMP.
+# (What the compiler actually read is checked once each layer is built: fence.sh.)
+#   cmake -DROOT=<source tree> -DRULES=<rules.txt> [-DSTAMP=<file>] -P includes.cmake
+
+cmake_minimum_required(VERSION 3.20)
+
+# The layer or room of a path from the top of the tree ("pc/paint/painter.hpp": paint), or "".
+function(unit_of path out)
+  string(REPLACE "/" ";" parts "${path}")
+  list(LENGTH parts count)
+  list(GET parts 0 first)
+  set(unit "")
+  if(count GREATER 1 AND first MATCHES "^(flow|screen)$")
+    set(unit ${first})
+  elseif(first STREQUAL "pc" AND count GREATER 2)
+    list(GET parts 1 unit)
+  elseif(first STREQUAL "pc" AND count EQUAL 2)
+    list(GET parts 1 name)
+    string(REGEX REPLACE "\\.[^.]*$" "" unit "${name}")
+  endif()
+  set(${out} "${unit}" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS ${RULES} rule_lines)
+set(units "")
+foreach(line ${rule_lines})
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" words "${line}")
+  list(POP_FRONT words unit)
+  list(APPEND units ${unit})
+  set(may_include_${unit} ${words})
+endforeach()
+
 set(found "")
 foreach(layer flow screen pc)
   file(GLOB_RECURSE sources ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.hpp ${ROOT}/${layer}/*.h)
   foreach(source ${sources})
+    file(RELATIVE_PATH name ${ROOT} ${source})
+    unit_of(${name} own)
     file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${lines})
-      if(line MATCHES "include[ \t]*[\"<]([^\">]*)[\">]")
-        set(path ${CMAKE_MATCH_1})
-        if(path MATCHES "^/" OR path MATCHES "(^|/)\\.\\.(/|$)")
-          file(RELATIVE_PATH name ${ROOT} ${source})
-          string(APPEND found "\n  ${name}: ${line}")
-        endif()
+      if(NOT line MATCHES "include[ \t]*[\"<]([^\">]*)[\">]")
+        string(APPEND found "\n  ${name}: ${line}   (a path the source does not spell)")
+        continue()
+      endif()
+      set(path ${CMAKE_MATCH_1})
+      if(path MATCHES "^/" OR path MATCHES "(^|/)\\.\\.(/|$)")
+        string(APPEND found "\n  ${name}: ${line}")
+        continue()
+      endif()
+      unit_of(${path} unit)
+      if(unit STREQUAL "" OR unit STREQUAL own)
+        continue()
+      endif()
+      if(NOT unit IN_LIST units OR NOT own IN_LIST units)
+        string(APPEND found "\n  ${name}: ${line}   (${own} or ${unit} is in no line of the rules)")
+      elseif(NOT unit IN_LIST may_include_${own})
+        list(JOIN may_include_${own} ", " allowed)
+        string(APPEND found "\n  ${name}: ${line}   (${own} may include only ${allowed})")
       endif()
     endforeach()
   endforeach()
 endforeach()
 if(found)
-  message(FATAL_ERROR "An include climbs out of its layer; name it as \"<layer>/name.hpp\":"
-                      "${found}")
+  message(FATAL_ERROR "An include climbs out of its layer, is computed, or reaches a layer or "
+                      "room its file may not include; name a header it may include as "
+                      "\"<layer>/name.hpp\" (the rules: ${RULES}):${found}")
 endif()
 if(STAMP)
   file(TOUCH ${STAMP})
