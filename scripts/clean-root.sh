@@ -275,10 +275,11 @@ testReport() {  # testReport CONFIG
 readmeRun='sh scripts/setup.sh && printf "k1.80 70\no" | timeout 60 setsid -w ./build/varmotis'
 
 # The two README commands in ROOT, from the clone; the test command with the variables SETTINGS
-# (what it runs: see scripts/test.sh), which WHAT names.
+# (what it runs: see scripts/test.sh), which WHAT names. Status 2 when the run command failed,
+# 1 when the test command did.
 readmeCommands() {  # readmeCommands CONFIG ROOT SETTINGS WHAT
   step "$1" "the run command (status 0 without a terminal)" \
-    inRoot "$2" "cd varmotis && $readmeRun" || return 1
+    inRoot "$2" "cd varmotis && $readmeRun" || return 2
   testsRc=0
   step "$1" "the test command${4:+, $4}" inRoot "$2" \
     "cd varmotis && $3 timeout 3600 sh scripts/test.sh" || testsRc=1
@@ -286,13 +287,19 @@ readmeCommands() {  # readmeCommands CONFIG ROOT SETTINGS WHAT
   return "$testsRc"
 }
 
+# What comes after it needs only what it made: desktop its built trees, package its package,
+# so that a failed test there stops neither.
 minimalRun() {
   root=$(makeRoot minimal)
   cloneInto "$root"
-  readmeCommands minimal "$root" "" "" || return 1
+  minimalRc=0
+  readmeCommands minimal "$root" "" "" || minimalRc=$?
+  [ "$minimalRc" -ne 2 ] || return 1
+  touch "$work/minimal.built"
   step minimal "the package build (sh scripts/package.sh)" \
     inRoot "$root" "cd varmotis && sh scripts/package.sh" || return 1
   cp "$root"/root/varmotis/build-deb/varmotis_*.deb "$work/"
+  return "$minimalRc"
 }
 
 # Starts from the minimal root as it ended: its packages, its clone and its built trees.
@@ -453,14 +460,17 @@ failed=0
 case " $configs " in *" minimal "*) timed minimal minimalRun & minimalPid=$! ;; esac
 case " $configs " in *" user "*) timed user userRun & userPid=$! ;; esac
 if [ -n "$minimalPid" ]; then
-  minimalRc=0
-  wait "$minimalPid" || minimalRc=1
-  [ "$minimalRc" -eq 0 ] || failed=1
+  wait "$minimalPid" || failed=1
   retire minimal
   for c in desktop package; do
     case " $configs " in *" $c "*) ;; *) continue ;; esac
-    if [ "$minimalRc" -ne 0 ]; then
-      echo "$c: not tried, minimal did not end well" | tee -a "$logs/$c.result"
+    case $c in
+      desktop) needs="$work/minimal.built" made="its built trees" ;;
+      package) needs=$(ls "$work"/varmotis_*.deb 2>/dev/null || echo "$work/no.deb") made="the package" ;;
+    esac
+    if [ ! -e "$needs" ]; then
+      echo "$c: not tried, minimal did not make $made" | tee -a "$logs/$c.result"
+      failed=1
       continue
     fi
     timed "$c" "${c}Run" &

@@ -47,15 +47,16 @@ took "set-up and build"
 jobs=$(nproc 2>/dev/null || echo 2)
 # Most of a test's time is spent waiting on the program's own clock (the intro's pause, the
 # slide, the tones), not on a processor: 32 tests run at once for each core, but no more than
-# the free memory holds at 128 MB a test (a sanitized test and the program it drives), the
-# machine's or, where it is less, its control group's.
+# the free memory holds at 192 MB a test (a sanitized test and the program it drives take some
+# 50 MB; the rest is room for what else runs), the machine's or, where it is less, its control
+# group's.
 free=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo 2>/dev/null || true)
 if limit=$(cat /sys/fs/cgroup/memory.max 2>/dev/null) && [ "$limit" != max ]; then
   group=$(((limit - $(cat /sys/fs/cgroup/memory.current)) / 1048576))
   [ -n "$free" ] && [ "$free" -le "$group" ] || free=$group
 fi
 waits=$((jobs * 32))
-[ -z "$free" ] || [ "$waits" -le "$((free / 128))" ] || waits=$((free / 128))
+[ -z "$free" ] || [ "$waits" -le "$((free / 192))" ] || waits=$((free / 192))
 [ "$waits" -ge "$jobs" ] || waits=$jobs
 waits=${VARMOTIS_TEST_JOBS:-$waits}
 
