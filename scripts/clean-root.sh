@@ -28,11 +28,13 @@
 #            must say in one line what it cannot install (naming the command and each package
 #            once) and end with status 1, sudo never asking for a password; then the user
 #            newcomer, who may, runs the test command (the set-up installs through sudo) for what
-#            a user other than root changes, the whole suite of the GCC build, the fuzzers and the
-#            benchmarks' smoke (VARMOTIS_TEST_STAGES="gcc fuzz bench"), with an ALSA default
-#            device that leaves a file when a program opens it: afterwards nothing may be new in
-#            the user's home (the clone apart), /tmp or /var/tmp, and the default device must
-#            never have opened
+#            a user other than root changes: the whole suites of the GCC and the sanitized builds
+#            (the tests that need another user run as newcomer, and a sanitized build has tests of
+#            its own), the fuzzers and the benchmarks' smoke (VARMOTIS_TEST_STAGES="gcc sanitize
+#            fuzz bench"; clang's build runs the GCC build's tests), with an ALSA default device
+#            that leaves a file when a program opens it: afterwards nothing may be new in the
+#            user's home (the clone apart), /tmp or /var/tmp, and the default device must never
+#            have opened
 # minimal and user run side by side, then desktop and package. Each outcome is reported on a
 # line of its own with its time, with each test command's stage times, the logs are kept in
 # build-clean-root/, and the exit status is 0 only when every step passed.
@@ -368,9 +370,9 @@ userRun() {
   done
   cloneFor "$root" newcomer
   inRoot "$root" "$userPlaces" >"$work/user-before"
-  step user "the test command, as newcomer: the GCC build's suite, the fuzzers and the benchmarks' smoke" \
+  step user "the test command, as newcomer: the GCC and sanitized builds' suites, the fuzzers and the benchmarks' smoke" \
     inRoot "$root" \
-    "runuser -l newcomer -w OMP_NUM_THREADS -c 'cd varmotis && VARMOTIS_TEST_STAGES=\"gcc fuzz bench\" timeout 3600 sh scripts/test.sh'" ||
+    "runuser -l newcomer -w OMP_NUM_THREADS -c 'cd varmotis && VARMOTIS_TEST_STAGES=\"gcc sanitize fuzz bench\" timeout 3600 sh scripts/test.sh'" ||
     testsRc=1
   testReport user
   inRoot "$root" "$userPlaces" >"$work/user-after"
