@@ -29,6 +29,13 @@ trap 'rm -rf "$work"' EXIT
 : >"$work/times"
 failed=0
 
+# A stage that failed, named at the end with the tests that did.
+stageFailed() {  # stageFailed STAGE
+  failed=1
+  printf '%s\n' "$1" >>"$work/stages"
+}
+: >"$work/stages"
+
 # Each stage's time, in the log as it ends and all together at the end.
 stageStart=$(date +%s)
 took() {  # took STAGE: the time since the last stage ended
@@ -226,26 +233,27 @@ fi
 
 if runs unused; then
   echo "== functions of the libraries that only tests use"
-  sh scripts/unused-functions.sh || failed=1
-  sh scripts/unused-functions.sh --probe || failed=1
+  sh scripts/unused-functions.sh || stageFailed "the unused-function check"
+  sh scripts/unused-functions.sh --probe || stageFailed "the unused-function check's own check"
   took "the unused-function check"
 fi
 
 if runs fuzz; then
-  sh scripts/fuzz.sh || failed=1
+  sh scripts/fuzz.sh || stageFailed "the fuzzers"
   took "fuzzers"
 fi
 if runs bench; then
-  sh scripts/bench.sh --smoke || failed=1
+  sh scripts/bench.sh --smoke || stageFailed "the benchmarks' smoke"
   took "benchmarks' smoke"
 fi
 
-# Every test still skipped, with its reason, and every failure by name; how long each stage
-# took; then the count.
+# Every test still skipped, with its reason, every failure by name and every stage that
+# failed; how long each stage took; then the count.
 awk -F '\t' '$1 == "skipped" {
   printf "skipped: %s: %s: %s\n", $2, $3, ($4 == "" ? "no reason given" : $4) }' "$work/results"
 awk -F '\t' '$1 == "failed" { printf "failed: %s: %s%s\n", $2, $3, ($4 == "" ? "" : ": " $4) }' \
   "$work/results"
+sed 's/^/failed: /; s/$/ (its output is above)/' "$work/stages"
 awk -F '\t' '{ total += $2; printf "took: %s: %d s\n", $1, $2 }
   END { printf "took: all: %d s\n", total }' "$work/times"
 awk -F '\t' '{ n[$1]++ }
