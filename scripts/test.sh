@@ -233,8 +233,15 @@ fi
 
 if runs unused; then
   echo "== functions of the libraries that only tests use"
-  sh scripts/unused-functions.sh || stageFailed "the unused-function check"
-  sh scripts/unused-functions.sh --probe || stageFailed "the unused-function check's own check"
+  # The check and its own check side by side: most of each is one process reading what was
+  # built, which leaves the other cores to the other's build.
+  sh scripts/unused-functions.sh >"$work/unused" 2>&1 &
+  check=$!
+  sh scripts/unused-functions.sh --probe >"$work/unused-probe" 2>&1 &
+  probe=$!
+  wait "$check" || stageFailed "the unused-function check"
+  wait "$probe" || stageFailed "the unused-function check's own check"
+  cat "$work/unused" "$work/unused-probe"
   took "the unused-function check"
 fi
 
