@@ -65,10 +65,12 @@ class Machine {
   void begin();
   void waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin);
   void paint();
+  void showWhatIsHeld();
   void showView();
   void paintNotice(NoticeWordings wordings);
   int nextKey();
   void readTerminal();
+  void knowTerminal();
   Clock::time_point clockNow() const;  // machine time as the clock has it
   // Waits until the clock has reached a cue that ran ahead. Every wait but a tone's delay
   // begins with it, and ends the cue. Every wait looks at the cue's device meanwhile and after,

@@ -19,7 +19,7 @@ bool rightToLeft(char32_t cp) {
 
 }  // namespace
 
-Frame frameOf(const Video& video) {
+Frame frameOf(const Video& video, bool ltrOverride) {
   Frame frame;
   for (int y = 1; y <= kRows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
@@ -29,7 +29,7 @@ Frame frameOf(const Video& video) {
           Look{printable(joinedGlyph(cell.ch, right)), static_cast<std::int8_t>(cell.attr & 0x0F),
                static_cast<std::int8_t>((cell.attr >> 4) & 0x07), (cell.attr & 0x80) != 0};
     }
-    for (int x = 2; x <= kColumns; ++x) {
+    for (int x = 2; ltrOverride && x <= kColumns; ++x) {
       if (!rightToLeft(frame.at(x, y).glyph)) continue;
       if (!rightToLeft(frame.at(x - 1, y).glyph)) frame.at(x - 1, y).ltrOverride = true;
       break;

@@ -1,21 +1,43 @@
 #pragma once
-// Erase, rewrite or scroll: the painter's choices between ways of showing the same cells, made
-// from what each costs in bytes as the encoder would send it.
+// Which way to show what changed: the cells of a paint written or erased, and before them the
+// whole screen erased or rows scrolled where that sends fewer bytes. Every price is the
+// encoder's: each way is planned on a copy of the encoder, sending into a counting sink, and
+// the cheapest is taken.
 
-#include <cstddef>
+#include <optional>
 
 #include "pc/paint/encoder.hpp"
 #include "pc/paint/frame_diff.hpp"
+#include "pc/paint/paint_plan.hpp"
 
 namespace pc {
 
-// Around a scroll the pen is set for the row that comes in and set back for the next cell
-// written; after it the cursor is unknown, so the next write needs a CUP.
-inline constexpr int kScrollPenBytes = 2 * 10;  // two SGR changes of about 10 bytes each
-inline constexpr int kScrollMoveBytes = 7;      // CSI row ; column H
+// The terminal around the screen's 80x25 cells.
+struct Surface {
+  int columns = kColumns;  // its width
+  int rows = 0;            // its height; 0 when unknown
+};
 
-// What a scroll costs on this terminal, `columns` wide.
-ScrollCost scrollCost(const Encoder& encoder, int columns);
+// Fills in `plan`'s cells, and a scroll or an erase of the whole screen before them where that
+// is cheaper, so that the terminal, showing `shown`, shows `want` wherever `diff` says it does
+// not; what opens and closes the frame (clear, bell, cursor) is given, and `encoder` is as the
+// plan finds the terminal. `shown` becomes what the terminal shows after it.
+//
+// A scroll is tried with a scroll region, where rows moved one row up or down. An erase of the
+// whole screen (ED) is tried, with bce, for a screen of blanks in one background on a terminal
+// of exactly its size: ED fills the whole terminal.
+void planCells(PaintPlan& plan, const Frame& want, const FrameDiff& diff, const Surface& surface,
+               const Encoder& encoder, Frame& shown);
+
+// The scroll of rows 1..rows that saves the most bytes from `encoder`'s state, if one saves any:
+// the cells it spares writing, a byte each at least, against what the scroll costs. Row 1
+// never scrolls off the top: a terminal may keep it as history. With `filledInPen` (bce, on 80
+// columns) the row that comes in takes the pen's background and is filled in the colour most of
+// its blanks want; otherwise it comes in in the default colours and is written whole.
+std::optional<Scroll> bestScroll(const Frame& want, const Frame& shown, int rows,
+                                 const Encoder& encoder, bool filledInPen);
+// `shown` as the terminal shows it after `scroll`.
+void applyScroll(const Scroll& scroll, Frame& shown);
 
 struct Erase {
   int count = 0;           // cells erased, 0 for none
@@ -31,9 +53,5 @@ struct Erase {
 // right edge, so only when that is at 80 (`columns`).
 Erase planErase(const Frame& want, const FrameDiff& diff, Position at, Position cursor,
                 const Encoder& encoder, int columns);
-
-// Whether writing `bytes` of unchanged cells from the encoder's cursor to `to` on its row is
-// shorter than moving there.
-bool rewritePays(std::size_t bytes, Position to, const Encoder& encoder);
 
 }  // namespace pc

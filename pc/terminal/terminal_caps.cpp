@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pc/process/process_setup.hpp"
+#include "pc/terminal/capability_table.hpp"
 #include "pc/terminal/terminfo_reader.hpp"
 
 namespace pc {
@@ -43,9 +44,9 @@ std::string envOr(const char* name) {
 
 }  // namespace
 
-bool TerminfoFacts::has(const CapabilityForm& cap) const {
-  auto found = strings.find(cap.name);
-  return found != strings.end() && found->second == cap.form;
+bool TerminfoFacts::has(const Capability& row) const {
+  auto found = strings.find(row.terminfo);
+  return found != strings.end() && found->second == row.form;
 }
 
 std::optional<TerminfoFacts> readTerminfo(const std::string& term) {
@@ -55,11 +56,11 @@ std::optional<TerminfoFacts> readTerminfo(const std::string& term) {
   TerminfoFacts facts;
   facts.backgroundErase = ::tigetflag("bce") > 0;
   facts.colors = ::tigetnum("colors");
-  for (std::string_view name : kFormNames) {
-    char* value = ::tigetstr(std::string(name).c_str());
+  for (const Capability& row : kCapabilities) {
+    char* value = ::tigetstr(std::string(row.terminfo).c_str());
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
     std::string_view text(value);
-    facts.strings.emplace(name, text.substr(0, text.find("$<")));
+    facts.strings.emplace(row.terminfo, text.substr(0, text.find("$<")));
   }
   return facts;
 }
@@ -74,16 +75,11 @@ TerminalCaps terminalCaps(const std::optional<TerminfoFacts>& entry,
   TerminalCaps caps = TerminalCaps::safeSubset();
   if (entry) {
     caps.backgroundErase = entry->backgroundErase;
-    caps.eraseChars = entry->has(kEraseCharsForm);
-    caps.eraseLine = entry->has(kEraseLineForm);
-    caps.scrollRegion = entry->has(kScrollRegionForm);
-    caps.scrollUpDown = entry->has(kScrollUpForm) && entry->has(kScrollDownForm);
-    caps.indexIsLineFeed = entry->has(kIndexLineFeedForm);
-    caps.indexReverse =
-        (caps.indexIsLineFeed || entry->has(kIndexEscDForm)) && entry->has(kReverseIndexForm);
-    caps.columnAddress = entry->has(kColumnAddressForm);
-    caps.rowAddress = entry->has(kRowAddressForm);
-    caps.cursorColor = entry->has(kCursorColorForm) && entry->has(kCursorResetForm);
+    // A member is set when the entry has every row that sets it.
+    for (const Capability& row : kCapabilities) caps.*row.member = true;
+    for (const Capability& row : kCapabilities) {
+      caps.*row.member = caps.*row.member && entry->has(row);
+    }
     if (entry->colors >= 256) caps.colorMode = ColorMode::k256;
   }
   if (env.inTmux) caps.backgroundErase = true;

@@ -1,7 +1,7 @@
 #pragma once
 // What the terminal can do, reduced to the sequences the painter knows how to send: one pure
 // function of what TERM's terminfo entry says and of the environment. A capability counts only
-// in its usual ANSI form (capability_forms.hpp): an entry that spells one differently is taken
+// in its usual ANSI form (capability_table.hpp): an entry that spells one differently is taken
 // not to have it, which costs bytes, never a wrong frame.
 
 #include <functional>
@@ -10,7 +10,6 @@
 #include <string>
 
 #include "pc/display/palette.hpp"
-#include "pc/terminal/capability_forms.hpp"
 
 namespace pc {
 
@@ -29,10 +28,11 @@ struct TerminalCaps {
   bool scrollRegion = false;  // csr: CSI top ; bottom r (and CSI r for the whole screen)
   bool scrollUpDown = false;  // indn and rin: CSI n S, CSI n T
   // ind and ri: at a region's bottom (top) row they scroll it up (down) one row.
-  bool indexReverse = false;
-  bool indexIsLineFeed = true;  // ind is LF, else ESC D; ri is ESC M
-  bool columnAddress = false;   // hpa: CSI n G
-  bool rowAddress = false;      // vpa: CSI n d
+  bool indexLineFeed = false;  // ind as LF
+  bool indexEscD = false;      // ind as ESC D
+  bool reverseIndex = false;   // ri: ESC M
+  bool columnAddress = false;  // hpa: CSI n G
+  bool rowAddress = false;     // vpa: CSI n d
   // Cs and Cr: the cursor's colour set (OSC 12 ; #rrggbb BEL) and put back (OSC 112 BEL).
   bool cursorColor = false;
 
@@ -41,14 +41,17 @@ struct TerminalCaps {
   friend bool operator==(const TerminalCaps&, const TerminalCaps&) = default;
 };
 
+struct Capability;  // a row of the capability table (capability_table.hpp)
+
 // What a terminfo entry says of the capabilities the painter asks about.
 struct TerminfoFacts {
   bool backgroundErase = false;  // bce
   int colors = -1;               // colors; -1 when absent
-  // The strings of kFormNames the entry has, padding left out.
+  // The strings of the capability table's rows the entry has, padding left out.
   std::map<std::string, std::string, std::less<>> strings;
 
-  bool has(const CapabilityForm& cap) const;
+  // Whether the entry has the row's capability in the row's form.
+  bool has(const Capability& row) const;
 };
 
 // The entry of terminal type `term` from the terminfo library; none when there is none.

@@ -1,20 +1,33 @@
 // The browser check: VARMOTIS in xterm.js (with its canvas or WebGL renderer, or its default
-// DOM one, which leaves each run of text to the browser's own BiDi) on a pty from
-// node-pty, the pieces of VS Code's terminal, in Debian's Chromium without a display. Takes the
-// program through the intro, the height prompt, the result and o, waiting on each screen, and
-// writes a screenshot of each to OUTDIR/{intro,prompt,result,after}.png.
-//   node check.mjs canvas|webgl|dom OUTDIR REPO    (its packages from package.json, installed
-//                                                 in NODE_MODULES, default ./node_modules)
+// DOM one, which leaves each run of text to the browser's own BiDi) on a pty from node-pty,
+// the pieces of VS Code's terminal, in Debian's Chromium without a display. Shows the terminal
+// matrix's two calibration screens (calib.png: a checkerboard of every cell; glyphs.png:
+// GLYPHS, the bytes of each letter alone), then follows the matrix's choreography
+// (scripts/terminal-matrix/choreography) and writes OUTDIR/NN-STAGE.png at each shot, as the
+// matrix does for the other terminals, with OUTDIR/size ("ROWS COLS").
+//   node check.mjs canvas|webgl|dom OUTDIR TREE COLS ROWS GLYPHS    (TREE: where build/varmotis
+//                                                                 and vegaf.com are)
+//     (its packages from package.json, installed in NODE_MODULES, default ./node_modules)
 import { createRequire } from 'node:module';
+import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [renderer, outDir, repo] = process.argv.slice(2);
+const [renderer, outDir, repo, colsArg, rowsArg, glyphs] = process.argv.slice(2);
+const cols = Number(colsArg ?? 80);
+const rows = Number(rowsArg ?? 25);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const modules = process.env.NODE_MODULES ?? path.join(here, 'node_modules');
 const require = createRequire(path.join(modules, 'x.js'));
 const puppeteer = require('puppeteer-core');
 const pty = require('node-pty');
+
+// The choreography: one step to a line, "verb argument", # comments.
+const steps = fs.readFileSync(path.join(here, '../terminal-matrix/choreography'), 'utf8')
+  .split('\n').map((line) => line.replace(/#.*/, '').trim()).filter(Boolean)
+  .map((line) => { const at = line.indexOf(' '); return at < 0 ? [line, ''] : [line.slice(0, at), line.slice(at + 1)]; });
+// X keysym names as the bytes a terminal sends for them.
+const keys = { space: ' ', Return: '\r', Escape: '\x1b' };
 
 const browser = await puppeteer.launch({
   executablePath: '/usr/bin/chromium',
@@ -24,7 +37,7 @@ const browser = await puppeteer.launch({
 let status = 1;
 try {
   const page = await browser.newPage();
-  await page.setViewport({ width: 820, height: 520 });
+  await page.setViewport({ width: cols * 11 + 20, height: rows * 22 + 20 });
   await page.goto('file://' + path.join(here, 'page.html'));
   await page.addStyleTag({ path: path.join(modules, '@xterm/xterm/css/xterm.css') });
   await page.addScriptTag({ path: path.join(modules, '@xterm/xterm/lib/xterm.js') });
@@ -34,35 +47,11 @@ try {
     });
   }
   await page.evaluateHandle('document.fonts.ready');
-
-  const program = pty.spawn(path.join(repo, 'build/varmotis'), [], {
-    name: 'xterm-256color', cols: 80, rows: 25, cwd: repo,
-    env: { ...process.env, TERM: 'xterm-256color', COLORTERM: 'truecolor', LANG: 'C.UTF-8' },
-  });
-  let exited = null;
-  program.onExit(({ exitCode }) => { exited = exitCode; });
-  await page.exposeFunction('toProgram', (data) => program.write(data));
-  await page.evaluate((r) => start(r), renderer);
-  // Output in order, each piece written before the next.
-  let writing = Promise.resolve();
-  let lastOutput = Date.now();
-  program.onData((data) => {
-    lastOutput = Date.now();
-    writing = writing.then(() => page.evaluate((d) => new Promise((done) => term.write(d, done)), data));
-  });
+  await page.evaluate((r, c, l) => start(r, c, l), renderer, cols, rows);
+  fs.writeFileSync(path.join(outDir, 'size'), `${rows} ${cols}\n`);
 
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  // Until `check` holds of the screen's text and the output has been quiet for `quiet` ms.
-  async function waitFor(what, check, quiet = 300, timeout = 15000) {
-    const until = Date.now() + timeout;
-    while (Date.now() < until) {
-      await writing;
-      const text = await page.evaluate(() => screenText());
-      if (check(text) && Date.now() - lastOutput >= quiet) return;
-      await sleep(50);
-    }
-    throw new Error(`no ${what} screen`);
-  }
+  const write = (data) => page.evaluate((d) => new Promise((done) => term.write(d, done)), data);
   // Once the renderer has drawn what was written: two animation frames.
   const drawn = () =>
     page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
@@ -71,27 +60,72 @@ try {
     await page.screenshot({ path: path.join(outDir, `${name}.png`) });
   };
 
-  await waitFor('intro', (t) => t.includes('VARMOTIS') && t.includes('\u06F1\u06F3\u06F7\u06F8'));
-  await shot('intro');
-  program.write('k');
-  // The banner has slid up: the height box's frame on row 11.
-  await waitFor('height prompt', (t) => t.split('\n')[10].includes('\u2554'), 1000);
-  program.write('1.80');
-  await waitFor('typed height', (t) => t.includes('1.80'));
-  await shot('prompt');
-  program.write('\r');
-  await waitFor('weight prompt', (t) => !t.includes('1.80') && t.split('\n')[10].includes('\u2554'), 1000);
-  program.write('70\r');
-  await waitFor('result', (t) => t.includes('71.28'), 1000);
-  await shot('result');
-  program.write('o');
-  const until = Date.now() + 5000;
-  while (exited === null && Date.now() < until) await sleep(50);
-  // The normal screen back, blank: nothing of the program's is left.
-  await waitFor('normal', (t) => t.trim() === '');
-  await shot('after');
+  // The calibrations, as the matrix's terminals show them.
+  let board = '\x1b[?25l';
+  for (let y = 1; y <= rows; ++y) {
+    board += `\x1b[${y};1H`;
+    for (let x = 1; x <= cols; ++x) board += `\x1b[${(x + y) % 2 ? 42 : 41}m `;
+  }
+  await write(board + '\x1b[0m');
+  await shot('calib');
+  if (glyphs) {
+    await write(fs.readFileSync(glyphs));
+    await shot('glyphs');
+  }
+  await write('\x1b[0m\x1b[H\x1b[2J\x1b[?25h');
+
+  const program = pty.spawn(path.join(repo, 'build/varmotis'), [], {
+    name: 'xterm-256color', cols, rows, cwd: repo,
+    env: { ...process.env, TERM: 'xterm-256color', COLORTERM: 'truecolor', LANG: 'C.UTF-8' },
+  });
+  let exited = null;
+  program.onExit(({ exitCode }) => { exited = exitCode; });
+  await page.exposeFunction('toProgram', (data) => program.write(data));
+  // Output in order, each piece written before the next.
+  let writing = Promise.resolve();
+  program.onData((data) => {
+    writing = writing.then(() => write(data));
+  });
+
+  // As the matrix waits: until the screen differs from the last one waited for (unless
+  // `changed` is false) and has then stayed the same for a second.
+  let last = await page.evaluate(() => screenText());
+  async function settle(changed = true, timeout = 15000) {
+    const until = Date.now() + timeout;
+    let seen = null;
+    let lastChange = Date.now();
+    while (Date.now() < until) {
+      await writing;
+      const text = await page.evaluate(() => screenText());
+      if (text !== seen) { seen = text; lastChange = Date.now(); }
+      if ((!changed || text !== last) && Date.now() - lastChange >= 1000) { last = text; return; }
+      await sleep(50);
+    }
+    throw new Error('the screen did not settle');
+  }
+
+  let number = 0;
+  for (const [verb, arg] of steps) {
+    if (verb === 'wait') {
+      if (arg === 'exit') {
+        const until = Date.now() + 5000;
+        while (exited === null && Date.now() < until) await sleep(50);
+        // What the shell prints after the program, in the matrix's terminals.
+        await writing;
+        await write('after o:\t1\t2\t3\r\n');
+      }
+      await settle(arg !== 'typed');
+    } else if (verb === 'key') {
+      program.write(keys[arg] ?? arg);
+    } else if (verb === 'type') {
+      for (const ch of arg) { program.write(ch); await sleep(120); }
+    } else if (verb === 'shot') {
+      await shot(`${String(number).padStart(2, '0')}-${arg}`);
+      number += 1;
+    }
+  }
   status = exited ?? 2;
-  console.log(`exit ${exited}, 4 screenshots`);
+  console.log(`exit ${exited}, ${cols}x${rows}, TERM=xterm-256color COLORTERM=truecolor`);
 } catch (e) {
   console.log(String(e.message ?? e));
 } finally {

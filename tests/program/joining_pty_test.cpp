@@ -11,11 +11,11 @@
 #include "flow/evaluate.hpp"
 #include "flow/intro_texts.hpp"
 #include "pc/display/glyphs.hpp"
-#include "pc/paint/utf8.hpp"
 #include "support/arabic_forms.hpp"
 #include "support/live_screen.hpp"
 #include "support/program_screens.hpp"
 #include "support/pty_process.hpp"
+#include "support/utf8_text.hpp"
 
 namespace {
 
@@ -81,7 +81,7 @@ int columnOf(const VtermScreen& s, int y, std::string_view bytes) {
 
 std::string utf8(std::u32string_view glyphs) {
   std::string out;
-  for (char32_t c : glyphs) pc::appendUtf8(c, out);
+  for (char32_t c : glyphs) testsupport::appendUtf8(c, out);
   return out;
 }
 

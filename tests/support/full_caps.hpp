@@ -10,7 +10,8 @@ inline pc::TerminalCaps fullCaps(pc::ColorMode mode) {
   pc::TerminalCaps caps;
   caps.colorMode = mode;
   caps.backgroundErase = caps.eraseChars = caps.eraseLine = caps.scrollRegion = true;
-  caps.scrollUpDown = caps.indexReverse = caps.columnAddress = caps.rowAddress = true;
+  caps.scrollUpDown = caps.indexLineFeed = caps.reverseIndex = true;
+  caps.columnAddress = caps.rowAddress = true;
   return caps;
 }
 

@@ -38,7 +38,8 @@ Sandbox::~Sandbox() {
   fs::remove_all(path_, ignored);
 }
 
-PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Probe) {
+PtyProcess::PtyProcess(const PtyOptions& o)
+    : answersUtf8Probe_(o.answersUtf8Probe), answers_(o.answers) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(o.rows);
   ws.ws_col = static_cast<unsigned short>(o.cols);
@@ -230,7 +231,7 @@ void PtyProcess::pump(std::chrono::milliseconds timeout) {
       answersUtf8Probe_ = false;
       // Not to a program that has put the terminal back already: the answer would be echoed.
       if (output_.find(pc::kTerminalRestore, probe) == std::string::npos) {
-        send("\x1b[" + std::to_string(pc::kUtf8ProbeRow) + ";2R");
+        send(answers_ + "\x1b[" + std::to_string(pc::kUtf8ProbeRow) + ";2R");
       }
     }
   }

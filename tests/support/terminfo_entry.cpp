@@ -5,15 +5,63 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
-#include "pc/terminal/capability_forms.hpp"
+#include "pc/terminal/capability_table.hpp"
 
 namespace testsupport {
 
 namespace {
 
-// The capabilities the check asks about.
+// The capabilities the check asks about beside the capability table's.
 const char* const kFlags[] = {"bce"};
+
+// The table's sequences that fill cells with the pen's background: an erase or a scroll.
+const pc::Capability* const kFillsInPen[] = {
+    &pc::capability("ECH"), &pc::capability("EL"),  &pc::capability("SU"), &pc::capability("SD"),
+    &pc::capability("LF"),  &pc::capability("IND"), &pc::capability("RI")};
+
+// Parameters of digits and ';' only, as the numbers of a CSI sequence are.
+bool numbers(std::string_view params) {
+  return params.find_first_not_of("0123456789;") == std::string_view::npos;
+}
+
+// Whether `seq`, one control character or sequence of a stream, is sent in the form `form`: a
+// CSI sequence by its final byte, with numbers only and no more of them than the form has
+// parameters (left out, each is its default); any other byte for byte, a string parameter
+// (%p1%s) standing for any text.
+bool inForm(std::string_view seq, std::string_view form) {
+  if (form.starts_with("\x1b[")) {
+    if (!seq.starts_with("\x1b[") || seq.back() != form.back()) return false;
+    std::string_view params = seq.substr(2, seq.size() - 3);
+    std::size_t slots = 0;
+    for (auto at = form.find("%d"); at != std::string_view::npos; at = form.find("%d", at + 1)) {
+      ++slots;
+    }
+    std::size_t given = params.empty() ? 0 : std::count(params.begin(), params.end(), ';') + 1;
+    return numbers(params) && given <= slots;
+  }
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (form.substr(i, 2) == "%p" && form.substr(i + 3, 2) == "%s") {
+      i += 4;
+      char until = i + 1 < form.size() ? form[i + 1] : '\0';
+      while (at < seq.size() && seq[at] != until) ++at;
+      continue;
+    }
+    if (at >= seq.size() || seq[at] != form[i]) return false;
+    ++at;
+  }
+  return at == seq.size();
+}
+
+// The row of the capability table whose sequence `seq` is; none when it is no row's.
+const pc::Capability* rowOf(std::string_view seq) {
+  for (const pc::Capability& row : pc::kCapabilities) {
+    if (inForm(seq, row.form)) return &row;
+  }
+  return nullptr;
+}
 
 std::string withoutPadding(const char* value) {
   std::string text(value);
@@ -36,10 +84,10 @@ std::optional<TerminfoEntry> TerminfoEntry::load(const std::string& term) {
   for (const char* name : kFlags) {
     if (::tigetflag(name) > 0) entry.flags_.emplace_back(name);
   }
-  for (std::string_view form : pc::kFormNames) {
-    std::string name(form);
+  for (const pc::Capability& row : pc::kCapabilities) {
+    std::string name(row.terminfo);
     char* value = ::tigetstr(name.c_str());
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
+    if (value != nullptr && value != reinterpret_cast<char*>(-1) && entry.string(name).empty()) {
       entry.strings_.emplace_back(name, withoutPadding(value));
     }
   }
@@ -63,19 +111,27 @@ std::string TerminfoEntry::string(const std::string& name) const {
 std::vector<std::string> unsupportedSequences(std::string_view stream,
                                               const std::optional<TerminfoEntry>& entry) {
   std::vector<std::string> bad;
-  auto has = [&](const pc::CapabilityForm& cap) {
-    return entry && entry->string(std::string(cap.name)) == cap.form;
-  };
   bool bce = entry && entry->flag("bce");
   bool penBackground = false;  // the pen has a background colour, not the default
-  auto reliesOnBce = [&](std::string_view what) {
-    if (penBackground && !bce) bad.push_back(std::string(what) + " in a background colour, no bce");
+  // A sequence of the table, where the entry has it; one that fills cells with the pen's
+  // background relies on bce while the pen has a colour.
+  auto check = [&](std::string_view seq, const std::string& what) {
+    const pc::Capability* row = rowOf(seq);
+    if (row == nullptr || row == &pc::capability("OSC 112")) {
+      bad.push_back(what);  // a paint never puts the cursor's colour back: the restore does
+      return;
+    }
+    if (!entry || entry->string(std::string(row->terminfo)) != row->form) {
+      bad.push_back(what + ", no " + std::string(row->terminfo));
+    }
+    bool fills =
+        std::find(std::begin(kFillsInPen), std::end(kFillsInPen), row) != std::end(kFillsInPen);
+    if (fills && penBackground && !bce) bad.push_back(what + " in a background colour, no bce");
   };
   for (std::size_t at = 0; at < stream.size();) {
     char ch = stream[at];
     if (ch == '\n') {
-      if (!has(pc::kIndexLineFeedForm)) bad.push_back("LF, no ind");
-      reliesOnBce("LF");
+      check(stream.substr(at, 1), "LF");
       ++at;
       continue;
     }
@@ -91,26 +147,17 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
       break;
     }
     char next = stream[at + 1];
-    if (next == ']') {  // OSC, to its BEL: only the cursor's colour, where the entry has Cs
+    if (next == ']') {  // OSC, to its BEL
       auto end = stream.find('\a', at);
-      std::string_view body =
-          stream.substr(at + 2, end == std::string_view::npos ? end : end - at - 2);
-      if (!body.starts_with("12;") || !has(pc::kCursorColorForm)) {
-        bad.push_back("OSC " + std::string(body.substr(0, body.find(';'))));
-      }
-      at = end == std::string_view::npos ? stream.size() : end + 1;
+      std::size_t size = end == std::string_view::npos ? stream.size() - at : end + 1 - at;
+      std::string_view body = stream.substr(at + 2, size - 2);
+      check(stream.substr(at, size),
+            "OSC " + std::string(body.substr(0, body.find_first_of(";\a"))));
+      at += size;
       continue;
     }
     if (next != '[') {
-      if (next == 'D') {
-        if (!has(pc::kIndexEscDForm)) bad.push_back("IND, no ind");
-        reliesOnBce("IND");
-      } else if (next == 'M') {
-        if (!has(pc::kReverseIndexForm)) bad.push_back("RI, no ri");
-        reliesOnBce("RI");
-      } else {
-        bad.push_back(std::string("ESC ") + next);
-      }
+      check(stream.substr(at, 2), std::string("ESC ") + next);
       at += 2;
       continue;
     }
@@ -123,6 +170,7 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
     std::string params(stream.substr(at + 2, end - at - 2));
     char final = stream[end];
     std::string seq = "CSI " + params + final;
+    std::string_view whole = stream.substr(at, end + 1 - at);
     at = end + 1;
     switch (final) {
       case 'H':
@@ -130,6 +178,7 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
       case 'B':
       case 'C':
       case 'D':
+        if (!numbers(params)) bad.push_back(seq);
         break;
       case 'J':
         if (params != "2" && !params.empty()) bad.push_back(seq);
@@ -163,33 +212,8 @@ std::vector<std::string> unsupportedSequences(std::string_view stream,
         }
         break;
       }
-      case 'G':
-        if (!has(pc::kColumnAddressForm)) bad.push_back(seq + ", no hpa");
-        break;
-      case 'd':
-        if (!has(pc::kRowAddressForm)) bad.push_back(seq + ", no vpa");
-        break;
-      case 'X':
-        if (!has(pc::kEraseCharsForm)) bad.push_back(seq + ", no ech");
-        reliesOnBce(seq);
-        break;
-      case 'K':
-        if (!has(pc::kEraseLineForm)) bad.push_back(seq + ", no el");
-        reliesOnBce(seq);
-        break;
-      case 'r':
-        if (!has(pc::kScrollRegionForm)) bad.push_back(seq + ", no csr");
-        break;
-      case 'S':
-        if (!has(pc::kScrollUpForm)) bad.push_back(seq + ", no indn");
-        reliesOnBce(seq);
-        break;
-      case 'T':
-        if (!has(pc::kScrollDownForm)) bad.push_back(seq + ", no rin");
-        reliesOnBce(seq);
-        break;
       default:
-        bad.push_back(seq);
+        check(whole, seq);
     }
   }
   return bad;

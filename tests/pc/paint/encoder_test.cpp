@@ -9,6 +9,7 @@
 
 namespace {
 
+using pc::ByteSink;
 using pc::ColorMode;
 using pc::Encoder;
 using pc::Position;
@@ -33,13 +34,14 @@ TEST(Encoder, MovesLandAndCostTheirBytes) {
                      std::to_string(to.x) + "," + std::to_string(to.y));
         Encoder encoder(caps);
         std::string out;
-        encoder.moveTo(from, out);
+        ByteSink sink(out);
+        encoder.moveTo(from, sink);
         testsupport::VtermScreen screen;
         screen.feed(out);
         std::size_t before = out.size();
         std::size_t cost = encoder.moveCost(from, to);
         std::size_t cup = Encoder(caps).moveCost({}, to);
-        encoder.moveTo(to, out);
+        encoder.moveTo(to, sink);
         EXPECT_EQ(out.size() - before, cost);
         EXPECT_LE(cost, cup);
         screen.feed(std::string_view(out).substr(before));
@@ -56,23 +58,37 @@ TEST(Encoder, MovesLandAndCostTheirBytes) {
   }
 }
 
+// What a sequence costs is what it writes: a copy of the encoder writing into a counting sink
+// counts as many bytes as the string gets, for erases and for scrolls by each means.
 TEST(Encoder, EraseAndScrollCostTheirBytes) {
   for (int count : {1, 2, 9, 10, 80}) {
     Encoder encoder(testsupport::fullCaps(ColorMode::k16));
+    Encoder copy = encoder;
+    ByteSink counted;
+    copy.eraseChars(count, counted);
     std::string out;
-    encoder.eraseChars(count, out);
-    EXPECT_EQ(out.size(), Encoder::eraseCharsCost(count));
+    ByteSink sink(out);
+    encoder.eraseChars(count, sink);
+    EXPECT_EQ(out.size(), counted.size());
+    EXPECT_EQ(sink.size(), counted.size());
   }
   TerminalCaps byIndex = testsupport::fullCaps(ColorMode::k16);
   byIndex.scrollUpDown = false;
   TerminalCaps byEscD = byIndex;
-  byEscD.indexIsLineFeed = false;
+  byEscD.indexLineFeed = false;
+  byEscD.indexEscD = true;
   for (const TerminalCaps& caps : {testsupport::fullCaps(ColorMode::k16), byIndex, byEscD}) {
     for (bool up : {true, false}) {
       Encoder encoder(caps);
       std::string out;
-      encoder.scroll(3, 12, up, out);
-      EXPECT_EQ(out.size(), encoder.scrollCost(3, 12, up)) << testing::PrintToString(out);
+      ByteSink sink(out);
+      encoder.moveTo({4, 4}, sink);
+      out.clear();
+      Encoder copy = encoder;
+      ByteSink counted;
+      copy.scroll(3, 12, up, counted);
+      encoder.scroll(3, 12, up, sink);
+      EXPECT_EQ(out.size(), counted.size()) << testing::PrintToString(out);
       EXPECT_EQ(encoder.cursor(), Position{});
     }
   }
@@ -83,14 +99,16 @@ TEST(Encoder, ScrollByIndexMovesOnlyTheRegion) {
   TerminalCaps caps = testsupport::fullCaps(ColorMode::k16);
   caps.scrollUpDown = false;
   for (bool lineFeed : {true, false}) {
-    caps.indexIsLineFeed = lineFeed;
+    caps.indexLineFeed = lineFeed;
+    caps.indexEscD = !lineFeed;
     for (bool up : {true, false}) {
       SCOPED_TRACE(std::string(up ? "up" : "down") + (lineFeed ? ", LF" : ", ESC D"));
       testsupport::VtermScreen screen;
       for (int y = 1; y <= 25; ++y) screen.feed("\x1b[" + std::to_string(y) + "H" + char('A' + y));
       Encoder encoder(caps);
       std::string out;
-      encoder.scroll(5, 9, up, out);
+      ByteSink sink(out);
+      encoder.scroll(5, 9, up, sink);
       screen.feed(out);
       for (int y = 1; y <= 25; ++y) {
         char32_t want = U'A' + y;
@@ -105,16 +123,45 @@ TEST(Encoder, ScrollByIndexMovesOnlyTheRegion) {
 TEST(Encoder, PenChangesSendOnlyWhatDiffers) {
   Encoder encoder(testsupport::fullCaps(ColorMode::k16));
   std::string out;
-  encoder.setPen({7, 1, false}, out);
+  ByteSink sink(out);
+  encoder.setPen({7, 1, false}, sink);
   EXPECT_EQ(out, "\x1b[37;44m");
   out.clear();
-  encoder.setPen({7, 1, false}, out);
+  encoder.setPen({7, 1, false}, sink);
   EXPECT_EQ(out, "");
-  encoder.setPen({12, 1, true}, out);
+  encoder.setPen({12, 1, true}, sink);
   EXPECT_EQ(out, "\x1b[91;5m");
   out.clear();
-  encoder.setPen({}, out);
+  encoder.setPen({}, sink);
   EXPECT_EQ(out, "\x1b[0m");
+}
+
+// Rows scroll within a region by SU and SD, or by IND (as LF or ESC D) and RI; a region is
+// needed either way.
+TEST(Encoder, RowsScrollWhereTheTerminalHasARegionAndAWayToMoveThem) {
+  TerminalCaps none = testsupport::fullCaps(ColorMode::k16);
+  none.scrollUpDown = none.indexLineFeed = none.indexEscD = none.reverseIndex = false;
+  const struct {
+    const char* what;
+    bool region, upDown, lineFeed, escD, reverse, scrolls;
+  } cases[] = {
+      {"SU and SD", true, true, false, false, false, true},
+      {"LF and RI", true, false, true, false, true, true},
+      {"ESC D and RI", true, false, false, true, true, true},
+      {"RI alone", true, false, false, false, true, false},
+      {"LF alone", true, false, true, false, false, false},
+      {"no region", false, true, true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalCaps caps = none;
+    caps.scrollRegion = c.region;
+    caps.scrollUpDown = c.upDown;
+    caps.indexLineFeed = c.lineFeed;
+    caps.indexEscD = c.escD;
+    caps.reverseIndex = c.reverse;
+    EXPECT_EQ(Encoder(caps).canScroll(), c.scrolls);
+  }
 }
 
 }  // namespace

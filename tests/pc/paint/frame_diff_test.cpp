@@ -27,7 +27,7 @@ TEST(FrameDiff, FrameOfVideoJoinsEachCellWithItsRightNeighbour) {
   for (int i = 0; i < pc::kColumns * pc::kRows; ++i) {
     v.cells[i] = {static_cast<std::uint8_t>(i * 7 % 256), static_cast<std::uint8_t>(i % 256)};
   }
-  Frame f = pc::frameOf(v);
+  Frame f = pc::frameOf(v, true);
   for (int y = 1; y <= pc::kRows; ++y) {
     for (int x = 1; x <= pc::kColumns; ++x) {
       std::uint8_t right = x < pc::kColumns ? v.at(x + 1, y).ch : std::uint8_t{' '};
@@ -49,54 +49,7 @@ Frame rowsNumbered() {
   for (int y = 1; y <= pc::kRows; ++y) {
     for (int x = 1; x <= 60; ++x) v.at(x, y) = {static_cast<std::uint8_t>('A' + y), 0x1E};
   }
-  return pc::frameOf(v);
-}
-
-TEST(FrameDiff, RowsMovedOneRowAreFoundAndApplied) {
-  Frame shown = rowsNumbered();
-  for (bool up : {true, false}) {
-    for (bool filledInPen : {true, false}) {
-      SCOPED_TRACE(std::string(up ? "up" : "down") + (filledInPen ? ", in pen" : ", default"));
-      Frame want = shown;
-      // Rows 6..15 move; the one that comes in is blank in the background.
-      for (int y = 6; y <= 15; ++y) {
-        int from = up ? y + 1 : y - 1;
-        for (int x = 1; x <= pc::kColumns; ++x) {
-          want.at(x, y) = (up ? y == 15 : y == 6) ? Look{U' ', 7, 1, false} : shown.at(x, from);
-        }
-      }
-      auto scroll = pc::bestScroll(want, shown, 25, {40, filledInPen});
-      ASSERT_TRUE(scroll.has_value());
-      EXPECT_EQ(scroll->top, 6);
-      EXPECT_EQ(scroll->bottom, 15);
-      EXPECT_EQ(scroll->up, up);
-      EXPECT_EQ(scroll->in.bg, filledInPen ? 1 : pc::kDefaultColor);
-      Frame after = shown;
-      pc::applyScroll(*scroll, after);
-      for (int y = 1; y <= pc::kRows; ++y) {
-        bool entering = y == (up ? 15 : 6);
-        for (int x = 1; x <= pc::kColumns; ++x) {
-          EXPECT_EQ(pc::looksSame(want.at(x, y), after.at(x, y), false), !entering || filledInPen)
-              << x << "," << y;
-        }
-      }
-    }
-  }
-}
-
-TEST(FrameDiff, NoScrollWhenItSavesNothing) {
-  Frame shown = rowsNumbered();
-  Frame want = shown;
-  for (int x = 1; x <= 3; ++x) want.at(x, 10) = Look{U'z', 2, 1, false};
-  EXPECT_FALSE(pc::bestScroll(want, shown, 25, {}).has_value());
-  // Row 1 never scrolls off the top.
-  want = shown;
-  for (int y = 1; y < 25; ++y) {
-    for (int x = 1; x <= pc::kColumns; ++x) want.at(x, y) = shown.at(x, y + 1);
-  }
-  auto scroll = pc::bestScroll(want, shown, 25, {});
-  ASSERT_TRUE(scroll.has_value());
-  EXPECT_GE(scroll->top, 2);
+  return pc::frameOf(v, true);
 }
 
 // Which cells look changed: a letter, a background, a blank's foreground only under the
@@ -124,9 +77,40 @@ TEST(FrameDiff, ChangedCellsAndTheNextChangeOnARow) {
   EXPECT_EQ(diff.nextChange(1, 25), pc::kColumns + 1);
 
   EXPECT_FALSE(pc::FrameDiff(shown, shown, 25, pc::Position{1, 1}).any());
-  pc::FrameDiff all = pc::FrameDiff::everything(24);
+  pc::FrameDiff all = pc::FrameDiff::everything(24, pc::Position{1, 1});
   EXPECT_TRUE(all.changed(1, 1) && all.changed(80, 24));
   EXPECT_FALSE(all.changed(1, 25));
+}
+
+// Rows left as the terminal shows them (held back) have no changed cell, known frame or not.
+TEST(FrameDiff, RowsLeftHaveNoChange) {
+  Frame shown = rowsNumbered();
+  Frame want = shown;
+  want.at(5, 3).glyph = U'q';
+  want.at(5, 4).glyph = U'q';
+  pc::RowSet left;
+  left.set(3 - 1);
+  pc::FrameDiff diff(want, shown, 25, pc::Position{1, 1}, left);
+  EXPECT_FALSE(diff.changed(5, 3));
+  EXPECT_EQ(diff.nextChange(1, 3), pc::kColumns + 1);
+  EXPECT_TRUE(diff.changed(5, 4));
+  EXPECT_EQ(diff.left(), left);
+  pc::FrameDiff all = pc::FrameDiff::everything(25, pc::Position{1, 1}, left);
+  EXPECT_FALSE(all.changed(1, 3) || all.changed(80, 3));
+  EXPECT_TRUE(all.changed(1, 2) && all.changed(1, 4));
+  left.set(4 - 1);
+  EXPECT_FALSE(pc::FrameDiff(want, shown, 25, pc::Position{1, 1}, left).any());
+}
+
+// How rows compare: with the row above or below, and with a row of one blank.
+TEST(FrameDiff, RowsAgainstRows) {
+  Frame shown = rowsNumbered();
+  Frame want = shown;
+  for (int x = 1; x <= pc::kColumns; ++x) want.at(x, 7) = shown.at(x, 8);
+  EXPECT_EQ(pc::rowChanges(want, 7, shown, 8), 0);
+  EXPECT_EQ(pc::rowChanges(want, 7, shown, 7), 60);  // the letters; the blanks are alike
+  Look blank{U' ', 0, 1, false};
+  EXPECT_EQ(pc::rowChanges(want, 7, blank), 60) << "a blank's foreground does not show";
 }
 
 }  // namespace

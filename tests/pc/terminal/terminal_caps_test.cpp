@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/terminal/capability_table.hpp"
 #include "support/terminfo_entry.hpp"
 
 namespace {
@@ -43,8 +44,9 @@ TEST(TerminalCaps, FromEachEntry) {
     EXPECT_TRUE(caps.eraseLine);
     EXPECT_TRUE(caps.scrollRegion);
     EXPECT_EQ(caps.scrollUpDown, c.scrollUpDown);
-    EXPECT_TRUE(caps.indexReverse);
-    EXPECT_EQ(caps.indexIsLineFeed, c.indexIsLineFeed);
+    EXPECT_TRUE(caps.reverseIndex);
+    EXPECT_EQ(caps.indexLineFeed, c.indexIsLineFeed);
+    EXPECT_EQ(caps.indexEscD, !c.indexIsLineFeed);
     EXPECT_EQ(caps.columnAddress, c.addresses);
     EXPECT_EQ(caps.rowAddress, c.addresses);
   }
@@ -61,6 +63,9 @@ TEST(TerminalCaps, NoEntryGivesTheSafeSubset) {
   EXPECT_EQ(safe.colorMode, ColorMode::k16);
   EXPECT_FALSE(safe.backgroundErase || safe.eraseChars || safe.scrollRegion || safe.columnAddress ||
                safe.rowAddress);
+  for (const pc::Capability& row : pc::kCapabilities) {
+    EXPECT_FALSE(safe.*row.member) << row.sequence;
+  }
 }
 
 // An entry as xterm-256color's, written out here rather than read.
@@ -121,7 +126,7 @@ TEST(TerminalCaps, OnlyTheUsualFormCounts) {
                {"el", "\x1b[0K", &TerminalCaps::eraseLine},
                {"csr", "\x1b[%p1%d;%p2%dr", &TerminalCaps::scrollRegion},
                {"indn", "\x1b[%p1%dE", &TerminalCaps::scrollUpDown},
-               {"ri", "\x1b[T", &TerminalCaps::indexReverse},
+               {"ri", "\x1b[T", &TerminalCaps::reverseIndex},
                {"hpa", "\x1b[%p1%dG", &TerminalCaps::columnAddress},
                {"vpa", "\x1b[%p1%dd", &TerminalCaps::rowAddress}};
   for (const auto& c : cases) {
@@ -137,8 +142,31 @@ TEST(TerminalCaps, OnlyTheUsualFormCounts) {
   escD->strings["ind"] =
       "\x1b"
       "D";
-  EXPECT_FALSE(pc::terminalCaps(escD, {}).indexIsLineFeed);
-  EXPECT_TRUE(pc::terminalCaps(escD, {}).indexReverse);
+  EXPECT_FALSE(pc::terminalCaps(escD, {}).indexLineFeed);
+  EXPECT_TRUE(pc::terminalCaps(escD, {}).indexEscD);
+  EXPECT_TRUE(pc::terminalCaps(escD, {}).reverseIndex);
+}
+
+// Each row of the capability table sets its member when the entry has the row's form, and only
+// then; a member of two rows (SU and SD, OSC 12 and OSC 112) needs both.
+TEST(TerminalCaps, EachRowOfTheTableSetsItsMember) {
+  auto all = [] {
+    TerminfoFacts facts;
+    for (const pc::Capability& row : pc::kCapabilities) {
+      facts.strings.emplace(row.terminfo, row.form);  // ind as LF, the first of its forms
+    }
+    return facts;
+  };
+  for (const pc::Capability& row : pc::kCapabilities) {
+    SCOPED_TRACE(row.sequence);
+    std::optional<TerminfoFacts> entry = all();
+    entry->strings[std::string(row.terminfo)] = row.form;
+    EXPECT_TRUE(pc::terminalCaps(entry, {}).*row.member);
+    entry->strings[std::string(row.terminfo)] = std::string(row.form) + "x";
+    EXPECT_FALSE(pc::terminalCaps(entry, {}).*row.member);
+    entry->strings.erase(std::string(row.terminfo));
+    EXPECT_FALSE(pc::terminalCaps(entry, {}).*row.member);
+  }
 }
 
 }  // namespace
