@@ -35,9 +35,10 @@
 #            that leaves a file when a program opens it: afterwards nothing may be new in the
 #            user's home (the clone apart), /tmp or /var/tmp, and the default device must never
 #            have opened
-# minimal and user run side by side, then desktop and package. Each outcome is reported on a
-# line of its own with its time, with each test command's stage times, the logs are kept in
-# build-clean-root/, and the exit status is 0 only when every step passed.
+# On eight processors or more, minimal (then desktop and package) and user run side by side, each
+# on half of them; on fewer, one after the other. Each outcome is reported on a line of its own
+# with its time, with each test command's stage times, the logs are kept in build-clean-root/,
+# and the exit status is 0 only when every step passed.
 #   sh scripts/clean-root.sh                run all four
 #   sh scripts/clean-root.sh user ...       only those named (desktop and package need minimal)
 # VARMOTIS_ROOT_JOBS=N makes nproc say N inside the roots (the scripts build and test with as
@@ -445,10 +446,6 @@ leftOver() {
   return 1
 }
 
-echo "== clean roots: $configs (HEAD $commit, $rootJobs jobs each; logs in build-clean-root/)"
-[ -z "$(git status --porcelain --untracked-files=no)" ] ||
-  echo "note: the work tree has uncommitted changes; the roots test the committed HEAD"
-
 # timed CONFIG FUNCTION: runs a configuration, noting how long it took in all.
 timed() {
   configStart=$(date +%s)
@@ -458,11 +455,42 @@ timed() {
   return "$rc"
 }
 
-failed=0
-case " $configs " in *" minimal "*) timed minimal minimalRun & minimalPid=$! ;; esac
-case " $configs " in *" user "*) timed user userRun & userPid=$! ;; esac
-if [ -n "$minimalPid" ]; then
-  wait "$minimalPid" || failed=1
+# The processors this script may use, one a line.
+cpus=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
+  awk -F- '{ last = $2 == "" ? $1 : $2; for (c = $1; c <= last; c++) print c }')
+count=$(printf '%s\n' "$cpus" | wc -l)
+# With eight or more, minimal (then desktop and package) and user run side by side, each on
+# half of them, so that neither's builds reach the other's tests that judge time; with fewer,
+# one after the other, each with them all.
+half=$((count / 2))
+big=$((count - half))  # minimal's, which has more to do
+sideBySide=""
+case " $configs " in *" minimal "*" user "* | *" user "*" minimal "*)
+  [ "$count" -lt 8 ] || sideBySide=yes
+esac
+firstHalf=$(printf '%s\n' "$cpus" | head -n "$big" | paste -sd, -)
+secondHalf=$(printf '%s\n' "$cpus" | tail -n +"$((big + 1))" | paste -sd, -)
+
+# onCpus LIST N: this subshell and all it starts run on the processors LIST, and nproc says N
+# in the roots (unless VARMOTIS_ROOT_JOBS says otherwise).
+onCpus() {
+  read -r self _ </proc/self/stat
+  taskset -cp "$1" "$self" >/dev/null
+  rootJobs=${VARMOTIS_ROOT_JOBS:-$2}
+}
+
+if [ -n "$sideBySide" ]; then
+  plan="minimal, desktop and package on processors $firstHalf, user beside them on $secondHalf"
+else
+  plan="one after the other, $rootJobs jobs each"
+fi
+echo "== clean roots: $configs (HEAD $commit; $plan; logs in build-clean-root/)"
+[ -z "$(git status --porcelain --untracked-files=no)" ] ||
+  echo "note: the work tree has uncommitted changes; the roots test the committed HEAD"
+
+# desktop and package, once minimal has ended: each needs only what minimal made (its trees,
+# its package), and they run side by side, in the background.
+afterMinimal() {
   retire minimal
   for c in desktop package; do
     case " $configs " in *" $c "*) ;; *) continue ;; esac
@@ -475,9 +503,31 @@ if [ -n "$minimalPid" ]; then
       failed=1
       continue
     fi
-    timed "$c" "${c}Run" &
+    if [ -n "$sideBySide" ]; then
+      (onCpus "$firstHalf" "$big"; timed "$c" "${c}Run") &
+    else
+      timed "$c" "${c}Run" &
+    fi
     eval "${c}Pid=\$!"
   done
+}
+
+failed=0
+if [ -n "$sideBySide" ]; then
+  (onCpus "$firstHalf" "$big"; timed minimal minimalRun) &
+  minimalPid=$!
+  (onCpus "$secondHalf" "$half"; timed user userRun) &
+  userPid=$!
+  wait "$minimalPid" || failed=1
+  afterMinimal
+else
+  case " $configs " in *" minimal "*)
+    timed minimal minimalRun || failed=1
+    afterMinimal
+    for pid in $desktopPid $packagePid; do wait "$pid" || failed=1; done
+    desktopPid="" packagePid=""
+  esac
+  case " $configs " in *" user "*) timed user userRun || failed=1 ;; esac
 fi
 for pid in $desktopPid $packagePid $userPid; do wait "$pid" || failed=1; done
 

@@ -1,9 +1,11 @@
 # Writes OUTPUT, a ctest file that labels each test of BINARY by where it stands and what it
 # does, so that a run can pick tests by their nature rather than by their names:
 #   the room, the folder of its file under tests/ ("pc/sound", "program", "screen", ...);
-#   "timing", when its file starts a sound server of its own (PulseServer, PipeWireServer):
-#   such a test judges the server's real-time cycle and what it recorded against the clock,
-#   which a loaded machine would upset, so scripts/test.sh runs these apart, one a core.
+#   "timing", for the tests of the sound room, whose speaker plays in real time, and any other
+#   whose file starts a sound server of its own (PulseServer, PipeWireServer): they judge cues,
+#   devices, servers and what those recorded against the clock (a device opened within the
+#   start limit, a cue heard whole), which a loaded machine would upset, so scripts/test.sh
+#   runs these apart, one a core.
 # Run after each build of the test program, from the program's own list of its tests and the
 # files they are written in. Called as
 #   cmake -DBINARY=... -DSOURCE_DIR=<tests/> -DOUTPUT=... -P labels.cmake
@@ -32,7 +34,7 @@ foreach(s RANGE ${lastSuite})
       get_filename_component(room "${relative}" DIRECTORY)
       set(labels "${room}")
       file(STRINGS "${source}" servers REGEX "PulseServer|PipeWireServer" LIMIT_COUNT 1)
-      if(servers)
+      if(room STREQUAL "pc/sound" OR servers)
         list(APPEND labels timing)
       endif()
       set(labels_${source} "${labels}")
