@@ -20,9 +20,10 @@
 #            command for the sound stack's tests, those labelled pc/sound, in each of the three
 #            builds (VARMOTIS_TEST_LABELS=pc/sound VARMOTIS_TEST_STAGES="gcc clang sanitize")
 #   package  the package built by `minimal`, installed with apt-get (which pulls its
-#            dependencies) in a fresh root, run as `varmotis` from the home directory, its manual
-#            page found by man (naming /usr/libexec/varmotis), its README without links to files
-#            it does not ship, and purged: no file of it may be left
+#            dependencies) in a fresh root, run as `varmotis` from the home directory, asked for
+#            --help and --version, its manual page found by man (naming /usr/libexec/varmotis),
+#            its README without links to files it does not ship, and purged: no file of it may
+#            be left
 #   user     from nothing, with sudo and a desktop's sound stack: the user visitor, who may not
 #            use sudo, runs the set-up, the test and the package commands on a terminal, and each
 #            must say in one line what it cannot install (naming the command and each package
@@ -409,6 +410,9 @@ packageRun() {
     return 1
   step package "varmotis from the home directory (status 0 without a terminal)" inRoot "$root" \
     'command -v varmotis && printf "k1.80 70\no" | timeout 60 setsid -w varmotis' || return 1
+  step package "varmotis --help and --version answer (status 0)" inRoot "$root" \
+    'varmotis --help | grep -q "^Usage: varmotis" && varmotis --version | grep -q "^varmotis [0-9]"' ||
+    return 1
   step package "man varmotis" inRoot "$root" \
     'man -w varmotis && man varmotis 2>/dev/null | grep -q "body-mass index"' || return 1
   step package "the manual page names /usr/libexec/varmotis" inRoot "$root" \
