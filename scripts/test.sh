@@ -54,9 +54,9 @@ took "set-up and build"
 jobs=$(nproc 2>/dev/null || echo 2)
 # Most of a test's time is spent waiting on the program's own clock (the intro's pause, the
 # slide, the tones), not on a processor: 32 tests run at once for each core, but no more than
-# the free memory holds at 192 MB a test (a sanitized test and the program it drives take some
-# 50 MB; the rest is room for what else runs), the machine's or, where it is less, its control
-# group's.
+# the free memory holds at 192 MB a test (a sanitized test and the program it drives take up
+# to some 90 MB; the rest is room for what else runs), the machine's or, where it is less, its
+# control group's.
 free=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo 2>/dev/null || true)
 if limit=$(cat /sys/fs/cgroup/memory.max 2>/dev/null) && [ "$limit" != max ]; then
   group=$(((limit - $(cat /sys/fs/cgroup/memory.current)) / 1048576))
