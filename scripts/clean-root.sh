@@ -13,8 +13,10 @@
 # rest:
 #   minimal  from nothing, with a fresh clone of the committed HEAD in /root/varmotis: the README's
 #            run command, `sh scripts/setup.sh && ./build/varmotis` in the no-terminal mode (keys
-#            from standard input, status 0), then its test command, `sh scripts/test.sh`, whole,
-#            then the package: `sh scripts/package.sh`
+#            from standard input, status 0), then its test command, `sh scripts/test.sh`, but for
+#            the unused-function check (VARMOTIS_TEST_STAGES="gcc clang sanitize fuzz bench"),
+#            which needs nothing the set-up would not install for the build and whose verdict
+#            is the machine's own run's, then the package: `sh scripts/package.sh`
 #   desktop  the minimal root as it ended (its packages, clone and built trees) with a desktop's
 #            sound stack added (libasound2-plugins, pulseaudio): the run command, and the test
 #            command for the sound stack's tests, those labelled pc/sound, in each of the three
@@ -297,7 +299,8 @@ minimalRun() {
   root=$(makeRoot minimal)
   cloneInto "$root"
   minimalRc=0
-  readmeCommands minimal "$root" "" "" || minimalRc=$?
+  readmeCommands minimal "$root" "VARMOTIS_TEST_STAGES='gcc clang sanitize fuzz bench'" \
+    "all but the unused-function check" || minimalRc=$?
   [ "$minimalRc" -ne 2 ] || return 1
   touch "$work/minimal.built"
   step minimal "the package build (sh scripts/package.sh)" \
