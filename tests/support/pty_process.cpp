@@ -71,6 +71,11 @@ PtyProcess::PtyProcess(const PtyOptions& o)
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  std::string name = "varmotis";
+  std::vector<std::string> args = o.args;
+  std::vector<char*> argv{name.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   int pidPipe[2];
   if (::pipe2(pidPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -163,8 +168,7 @@ PtyProcess::PtyProcess(const PtyOptions& o)
       rlimit value{limit.value, limit.value};
       ::setrlimit(limit.resource, &value);
     }
-    char* argv[] = {const_cast<char*>("varmotis"), nullptr};
-    ::execve(binary.c_str(), argv, envp.data());
+    ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pidPipe[1]);

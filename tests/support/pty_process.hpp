@@ -67,7 +67,8 @@ struct PtyOptions {
   // What the terminal says of itself before that report, as the terminal played answers the
   // questions asked with it (XTVERSION, secondary DA); none by default.
   std::string answers{};
-  std::string binary{};  // defaults to the program under test
+  std::string binary{};             // defaults to the program under test
+  std::vector<std::string> args{};  // its arguments
   std::vector<ResourceLimit> limits{};
 };
 
