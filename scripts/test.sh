@@ -71,12 +71,10 @@ waits=${VARMOTIS_TEST_JOBS:-$waits}
 TMPDIR=$(pwd)/build/test-tmp
 export TMPDIR
 mkdir -p "$TMPDIR"
-# PipeWire's own ALSA plugin, where the benchmarks have unpacked it: the PipeWire tests' second
-# path (the tests of PipeWire run where it is installed; the set-up does not install it).
-if [ -z "${VARMOTIS_PIPEWIRE_ALSA:-}" ] && [ -d build-bench/pipewire-alsa ]; then
-  VARMOTIS_PIPEWIRE_ALSA=$(pwd)/build-bench/pipewire-alsa
-  export VARMOTIS_PIPEWIRE_ALSA
-fi
+# PipeWire's own ALSA plugin: the PipeWire tests' second path (the tests of PipeWire run where
+# it is installed; the set-up does not install it).
+. scripts/pipewire-alsa.sh
+unpack_pipewire_alsa
 # Runs the suite of build dir $1: first the tests labelled timing (tests/labels.cmake), which
 # judge time on the clock, one a core, on a machine as calm as it is; then all the others at
 # once, $waits of them. Notes each test's result in $work/results, one line a test:
