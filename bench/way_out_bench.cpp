@@ -9,6 +9,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/report.hpp"
 #include "support/session.hpp"
@@ -103,11 +104,26 @@ constexpr Way kWays[] = {
 };
 
 void wayOut(benchmark::State& state) {
-  for (const Way& way : kWays) {
-    double pressed = endAfter(way.sig, way.pressure);
-    double atRest = endAfter(way.sig, Pressure::kNone);
-    if (pressed < 0 || atRest < 0) return state.SkipWithError("the program did not end");
-    record(state, way.figure, pressed, atRest);
+  struct Ends {
+    double pressed, atRest;
+  };
+  std::vector<Ends> ends(std::size(kWays));
+  auto measure = [&](std::size_t i) {
+    ends[i] = {endAfter(kWays[i].sig, kWays[i].pressure), endAfter(kWays[i].sig, Pressure::kNone)};
+  };
+  if (smoke()) {
+    // Only that each way runs through: side by side, each session being mostly the program's
+    // own waits (the intro, the slide) before the signal.
+    std::vector<std::thread> ways;
+    for (std::size_t i = 0; i < ends.size(); ++i) ways.emplace_back(measure, i);
+    for (std::thread& way : ways) way.join();
+  } else {
+    for (std::size_t i = 0; i < ends.size(); ++i) measure(i);
+  }
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (ends[i].pressed < 0 || ends[i].atRest < 0)
+      return state.SkipWithError("the program did not end");
+    record(state, kWays[i].figure, ends[i].pressed, ends[i].atRest);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "flow/cycle_texts.hpp"
 #include "flow/evaluate.hpp"
 #include "flow/intro.hpp"
+#include "screen/command_line.hpp"
 #include "screen/console.hpp"
 #include "screen/cues.hpp"
 #include "screen/framed_box.hpp"
@@ -162,4 +163,4 @@ int main() {
 
 }  // namespace varmotis
 
-int main() { return varmotis::main(); }
+int main(int argc, char** argv) { return varmotis::runCommandLine(argc, argv, varmotis::main); }

@@ -69,7 +69,10 @@ void Machine::begin() {
   // and the child that tries it first (sound_probe.hpp) is made before the terminal is set up.
   speaker_.emplace(audio_, cue_);
   session_.start();
-  if (session_.awaitsReport()) decoder_.expectCursorReport();
+  if (session_.awaitsReport()) {
+    decoder_.expectCursorReport();
+    painter_.useWorkArounds(kUntilKnown);
+  }
   showView();
 }
 
@@ -168,6 +171,7 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
   if (session_.awaitsReport() && time_.now() >= session_.reportDue()) {
     session_.reportOverdue();  // UTF-8 is assumed
     decoder_.stopExpectingCursorReport();
+    knowTerminal();
     paint();  // what was held back
   }
   if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReader_.readyToRead();
@@ -194,13 +198,21 @@ void Machine::readTerminal() {
   }
   if (kept == 0) return;
   decoder_.feed(std::span<const std::uint8_t>(buf, kept), keys_);
-  if (decoder_.pending()) escapeDeadline_ = time_.now() + kEscapeTimeout;
+  if (decoder_.pending()) {
+    escapeDeadline_ = time_.now() + (decoder_.holdsAnswer() ? kAnswerTimeout : kEscapeTimeout);
+  }
   if (auto report = decoder_.takeCursorReport()) {
     TerminalSession::View before = session_.view();
     session_.cursorReport(report->row, report->column);
+    knowTerminal();
     if (session_.view() != before) showView();
     paint();  // what was held back
   }
+}
+
+// The terminal has answered who it is, or will not: what its family gets, from now on.
+void Machine::knowTerminal() {
+  painter_.useWorkArounds(session_.identified(decoder_.answers(), painter_.caps()));
 }
 
 void Machine::handleSignals() {
@@ -266,9 +278,20 @@ void Machine::delay(MachineClock::duration d) {
     return;
   }
   catchUp();
-  MachineTime deadline = now() + d;
   paint();
+  showWhatIsHeld();
+  MachineTime deadline = now() + d;
   while (now() < deadline) waitOnce(cue_.realAt(deadline), false);
+}
+
+// A pause the user is meant to see runs from the moment its screen has gone to the terminal:
+// rows held back until the terminal says it decodes UTF-8 go with its answer (or the end of
+// the wait for it), however long that takes.
+void Machine::showWhatIsHeld() {
+  while (session_.awaitsReport() && session_.view() == TerminalSession::View::kScreen &&
+         painter_.heldBack() && !waitBroken_) {
+    waitOnce(std::nullopt, false);
+  }
 }
 
 void Machine::catchUp(bool endsCue) {

@@ -75,10 +75,12 @@ class Machine {
   // One pass of the wait loop, ending by `deadline` (real time) at the latest.
   void waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin);
   void paint();
+  void showWhatIsHeld();
   void showView();
   void paintNotice(NoticeWordings wordings);
   int nextKey();
   void readTerminal();
+  void knowTerminal();
   // Waits until the clock has reached a cue that ran ahead. Every wait but a tone's delay
   // begins with it, and ends the cue. Every wait looks at the cues meanwhile and after, until
   // each has played or rung the bell at its own time.

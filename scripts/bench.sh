@@ -28,18 +28,15 @@ cmake --build build-bench -j "$jobs" >/dev/null
 
 # The heard rows are measured on each server bench_heard lists: PulseAudio and PipeWire by both
 # of its paths. PipeWire's daemons come from Debian; its ALSA plugin (pipewire-alsa) conflicts
-# with the pulseaudio package, so it is unpacked into build-bench/ rather than installed. A
-# smoke run takes bench_heard's first server, its default.
+# with the pulseaudio package, so it is unpacked into build-pipewire-alsa/ rather than
+# installed. A smoke run takes bench_heard's first server, its default.
 if [ -z "$smoke" ]; then
   heard_servers=$(build-bench/bench/bench_heard --servers)
   . scripts/packages.sh
   install_missing pipewire pipewire-pulse wireplumber dbus-daemon
-  if [ ! -d build-bench/pipewire-alsa ]; then
-    (cd build-bench && apt-get download pipewire-alsa >/dev/null &&
-      dpkg-deb -x pipewire-alsa_*.deb pipewire-alsa && rm -f pipewire-alsa_*.deb)
-  fi
-  VARMOTIS_PIPEWIRE_ALSA=$(pwd)/build-bench/pipewire-alsa
-  export VARMOTIS_PIPEWIRE_ALSA
+  . scripts/pipewire-alsa.sh
+  unpack_pipewire_alsa
+  [ -n "${VARMOTIS_PIPEWIRE_ALSA:-}" ] || exit 1
 fi
 
 out=$(mktemp -d)

@@ -9,11 +9,17 @@ set -eu
 
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-install_missing dpkg-dev debhelper
-# What debian/control's Build-Depends names and is missing; debhelper-compat is debhelper's.
+# The packaging tools, what every package build needs (build-essential) and what the
+# Build-Depends of debian/control names, read from the file itself so that all of it is known
+# before anything is installed: versions, architectures, qualifiers and profiles left out, the
+# first of alternatives, and debhelper for debhelper-compat.
 # shellcheck disable=SC2046  # one word per package
-install_missing $(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' |
-  sed 's/([^)]*)//g; s/debhelper-compat/debhelper/g')
+install_missing dpkg-dev debhelper build-essential $(awk '
+  /^[^ \t#]/ { field = tolower($0); sub(/:.*/, "", field) }
+  field == "build-depends" { sub(/^[Bb]uild-[Dd]epends:/, ""); print }' debian/control |
+  tr ',' '\n' | sed 's/|.*//; s/([^)]*)//g; s/\[[^]]*\]//g; s/<[^>]*>//g; s/:[a-z]*//' |
+  sed 's/^ *debhelper-compat *$/debhelper/' |
+  tr -s ' \t' '\n\n' | grep -v '^$')
 
 version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)

@@ -15,10 +15,10 @@ tests=OFF
 if [ "${1:-}" = "--tests" ]; then
   # libgtest-dev: unit tests; libvterm-dev: the terminal emulator that reads the
   # screens in tests; clang, libclang-rt-dev: libFuzzer and its sanitizer runtimes;
-  # libbenchmark-dev, libncurses-dev: benchmarks. ncurses-term, kitty-terminfo: the
+  # libbenchmark-dev (and libncurses-dev, above): benchmarks. ncurses-term, kitty-terminfo: the
   # terminfo entries the painter is tested under. pulseaudio, pulseaudio-utils: the
   # sound server that a test and a benchmark start to hear the speaker.
-  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev libncurses-dev ncurses-term kitty-terminfo pulseaudio pulseaudio-utils"
+  packages="$packages libgtest-dev libvterm-dev clang libclang-rt-dev libbenchmark-dev ncurses-term kitty-terminfo pulseaudio pulseaudio-utils"
   # libicu-dev: the Unicode character database the joining tests check Persian forms against.
   packages="$packages libicu-dev"
   tests=ON

@@ -2,9 +2,12 @@
 # Fails when a function of the program's layers (flow/, screen/, pc/) is not used by the program:
 # code that only tests call belongs in tests/support, code that only a benchmark calls in bench/.
 #   sh scripts/unused-functions.sh          the check, in build-unused/
-#   sh scripts/unused-functions.sh --probe  the check of the check: with one function of each
-#                                           kind it catches added (tests/unused/), it must fail
-#                                           naming those and nothing else
+#   sh scripts/unused-functions.sh --probe  the check of the check, in build-unused-probe/: with
+#                                           one function of each kind it catches added
+#                                           (tests/unused/), it must fail naming those and
+#                                           nothing else
+# Each has a build tree of its own, so that either stays built for the next run and both can run
+# at once.
 #
 # Everything is built unoptimised (no call is inlined away), each function in a section of its
 # own, every inline and every file-local function emitted even where nothing calls it, and the
@@ -19,7 +22,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build-unused
 probe=OFF
-[ "${1:-}" = "--probe" ] && probe=ON
+if [ "${1:-}" = "--probe" ]; then
+  probe=ON
+  build=$root/build-unused-probe
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
@@ -158,8 +164,6 @@ functions all "$build/varmotis" >"$work/used"
 sort -u "$work/libraries" "$work/tests" | comm -23 - "$work/used" >"$work/failed"
 
 if [ "$probe" = ON ]; then
-  # Back to the build without the probes, for the next run of the check itself.
-  cmake -S . -B "$build" -DVARMOTIS_UNUSED_PROBE=OFF -DVARMOTIS_BENCH=OFF >/dev/null
   echo "== the check, with one function of each kind it catches:"
   sed 's/^/   /' "$work/failed"
   cat >"$work/expected" <<EOF

@@ -19,7 +19,7 @@ bool rightToLeft(char32_t cp) {
 
 }  // namespace
 
-Frame frameOf(const Video& video) {
+Frame frameOf(const Video& video, bool ltrOverride) {
   Frame frame;
   for (int y = 1; y <= kRows; ++y) {
     for (int x = 1; x <= kColumns; ++x) {
@@ -29,9 +29,13 @@ Frame frameOf(const Video& video) {
           Look{printable(joinedGlyph(cell.ch, right)), static_cast<std::int8_t>(cell.attr & 0x0F),
                static_cast<std::int8_t>((cell.attr >> 4) & 0x07), (cell.attr & 0x80) != 0};
     }
-    for (int x = 2; x <= kColumns; ++x) {
+    // The row's first cell carries it: a blank on every screen, which a terminal that draws
+    // the cell through its font then draws as any other blank (a frame line would lose the
+    // terminal's own box drawing).
+    bool carries = ltrOverride && !rightToLeft(frame.at(1, y).glyph);
+    for (int x = 2; carries && x <= kColumns; ++x) {
       if (!rightToLeft(frame.at(x, y).glyph)) continue;
-      if (!rightToLeft(frame.at(x - 1, y).glyph)) frame.at(x - 1, y).ltrOverride = true;
+      frame.at(1, y).ltrOverride = true;
       break;
     }
   }

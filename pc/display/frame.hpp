@@ -20,8 +20,8 @@ struct Look {
   std::int8_t bg = kUnknownColor;  // VGA 0..7
   bool blink = false;
   // Followed by LEFT-TO-RIGHT OVERRIDE (U+202D): a terminal that reorders right-to-left text
-  // by itself (Konsole, mlterm) keeps the rest of the row in the order it is written. The cell
-  // left of a row's first right-to-left glyph carries it.
+  // by itself keeps the row in the order it is written. The first cell of a row with a
+  // right-to-left glyph carries it, in the terminals that get it (work_arounds.hpp).
   bool ltrOverride = false;
   friend bool operator==(const Look&, const Look&) = default;
 };
@@ -56,8 +56,8 @@ struct Position {
 };
 
 // The frame video memory asks for: each cell's glyph joined with the byte to its right (a
-// blank past column 80), a control character shown as a space, and the override on the cell
-// left of each row's first right-to-left glyph.
-Frame frameOf(const Video& video);
+// blank past column 80), a control character shown as a space, and, with `ltrOverride`, the
+// override on the first cell of each row that holds a right-to-left glyph.
+Frame frameOf(const Video& video, bool ltrOverride);
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 
 namespace pc {
 
+// From the most colours to the fewest.
 enum class ColorMode { kTrueColor, k256, k16 };
 
 struct Rgb {

@@ -34,10 +34,20 @@ using Bytes = std::span<const std::uint8_t>;
 
 // What the bytes at the front of the input are.
 struct Decoded {
-  enum class Kind { kKey, kExtended, kNothing, kNeedMore, kCursorReport } kind;
-  std::uint8_t code = 0;   // the key, or the scan code of an extended key
-  std::size_t length = 0;  // bytes taken
-  CursorReport report{};   // kCursorReport only
+  enum class Kind {
+    kKey,
+    kExtended,
+    kNothing,
+    kNeedMore,
+    kCursorReport,
+    kVersion,
+    kAttributes
+  } kind;
+  std::uint8_t code = 0;             // the key, or the scan code of an extended key
+  std::size_t length = 0;            // bytes taken
+  CursorReport report{};             // kCursorReport only
+  Bytes text{};                      // kVersion only
+  SecondaryAttributes attributes{};  // kAttributes only
 };
 
 Decoded key(std::uint8_t code, std::size_t length) { return {Decoded::Kind::kKey, code, length}; }
@@ -48,6 +58,17 @@ Decoded nothing(std::size_t length) { return {Decoded::Kind::kNothing, 0, length
 Decoded needMore() { return {Decoded::Kind::kNeedMore}; }
 Decoded cursorReport(CursorReport report, std::size_t length) {
   return {Decoded::Kind::kCursorReport, 0, length, report};
+}
+// Of a version text only its start is kept, however it came.
+Decoded version(Bytes text, std::size_t length) {
+  return {Decoded::Kind::kVersion,
+          0,
+          length,
+          {},
+          text.first(std::min(text.size(), kLongestVersionText))};
+}
+Decoded attributes(SecondaryAttributes value, std::size_t length) {
+  return {Decoded::Kind::kAttributes, 0, length, {}, {}, value};
 }
 
 // A key's control sequence, told apart by its final byte or by its number.
@@ -129,6 +150,23 @@ std::optional<CursorReport> reportNumbers(Bytes p) {
   return CursorReport{row, column};
 }
 
+// Secondary DA's numbers, "Pp;Pv;Pc" after its '>': each given one a number of at most
+// kLongestReportNumber digits, missing ones 0; nullopt for anything else.
+std::optional<SecondaryAttributes> attributeNumbers(Bytes p) {
+  int numbers[3] = {0, 0, 0};
+  for (int& number : numbers) {
+    const auto semicolon = std::ranges::find(p, std::uint8_t{';'});
+    Bytes text(p.begin(), semicolon);
+    if (!text.empty()) {
+      number = reportNumber(text);
+      if (number < 0) return std::nullopt;
+    }
+    if (semicolon == p.end()) return SecondaryAttributes{numbers[0], numbers[1], numbers[2]};
+    p = Bytes(semicolon + 1, p.end());
+  }
+  return std::nullopt;
+}
+
 bool isRxvtModifier(std::uint8_t final) { return final == '^' || final == '@' || final == '$'; }
 
 // A complete CSI sequence of `length` bytes without intermediates.
@@ -137,6 +175,10 @@ Decoded csiKey(Bytes parameters, std::uint8_t final, std::size_t length, bool re
     if (std::optional<CursorReport> report = reportNumbers(parameters)) {
       return cursorReport(*report, length);
     }
+  }
+  if (final == 'c' && !parameters.empty() && parameters[0] == '>') {
+    std::optional<SecondaryAttributes> value = attributeNumbers(parameters.subspan(1));
+    return value ? attributes(*value, length) : nothing(length);
   }
   const std::optional<int> number = keyNumber(parameters);
   if (!number) return nothing(length);
@@ -198,6 +240,27 @@ Decoded alt(std::uint8_t b, std::size_t length) {
   return scan ? extended(*scan, length) : nothing(length);
 }
 
+constexpr std::uint8_t kBel = 0x07;
+
+// Precondition: b starts with ESC P. ESC P > | text ST is XTVERSION's answer (ST is ESC \;
+// BEL is taken too); ESC P and anything else is Alt+P as before. A control byte inside
+// ends the answer unfinished, and is decoded on its own.
+Decoded decodeDcs(Bytes b) {
+  if (b.size() < 3) return needMore();
+  if (b[2] != '>') return alt('P', 2);
+  if (b.size() < 4) return needMore();
+  if (b[3] != '|') return alt('P', 2);
+  for (std::size_t i = 4; i < b.size(); ++i) {
+    if (b[i] == kBel) return version(b.subspan(4, i - 4), i + 1);
+    if (b[i] == kEsc) {
+      if (i + 1 == b.size()) return needMore();
+      return b[i + 1] == '\\' ? version(b.subspan(4, i - 4), i + 2) : nothing(i);
+    }
+    if (b[i] < 0x20) return nothing(i);
+  }
+  return needMore();
+}
+
 // Precondition: b starts with ESC O.
 Decoded decodeSs3(Bytes b) {
   if (b.size() < 3) return needMore();
@@ -256,6 +319,7 @@ Decoded decodeEscape(Bytes b, bool reportExpected) {
   if (b.size() < 2) return needMore();
   if (b[1] == '[') return decodeCsi(b, reportExpected);
   if (b[1] == 'O') return decodeSs3(b);
+  if (b[1] == 'P') return decodeDcs(b);
   if (b[1] == kEsc) return key(kEsc, 1);
   if (b[1] >= 0x80) {  // Alt and a whole character: no key
     const Decoded character = decodeUtf8(b.subspan(1));
@@ -279,14 +343,26 @@ void emit(const Decoded& d, TypeAhead& out) {
   if (d.kind == Decoded::Kind::kExtended) out.pushExtended(d.code);
 }
 
-// Only a control sequence grows without end, and one this long is no key.
+// Only a control sequence or a version answer grows without end, and a sequence this long
+// is no key.
 constexpr std::size_t kLongestHeld = 32;
+// ESC P > |, the text kept, and the ESC that may begin its end.
+constexpr std::size_t kLongestVersionHeld = 4 + kLongestVersionText + 1;
+
+bool inVersion(const std::vector<std::uint8_t>& held) { return held.size() > 1 && held[1] == 'P'; }
 
 // All that still matters of such a sequence is whether it is in its parameters or its
 // intermediates, which decides where it ends. Parameters that fit no key stand in for
 // its bytes, so that no tail cut from them (such as "15$", rxvt's shifted F5) can
-// become a key in a later feed.
+// become a key in a later feed. Of a version answer the start of its text is kept, and the
+// rest dropped until its end.
 void forgetLongSequence(std::vector<std::uint8_t>& held) {
+  if (inVersion(held)) {
+    const bool endBegun = held.back() == kEsc;
+    held.resize(kLongestVersionHeld - 1);
+    if (endBegun) held.push_back(kEsc);
+    return;
+  }
   const bool inIntermediates = isIntermediate(held.back());
   held.resize(2);  // ESC [
   held.insert(held.end(), kLongestKeyParameters + 1, ';');
@@ -305,17 +381,37 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, TypeAhead& out) {
       report_ = d.report;
       reportExpected_ = false;  // one answer to one request
     }
+    // Only the first of each, and only before the report: a later one answered no question.
+    if (d.kind == Decoded::Kind::kVersion && reportExpected_ && !answers_.version) {
+      answers_.version.emplace(d.text.begin(), d.text.end());
+    }
+    if (d.kind == Decoded::Kind::kAttributes && reportExpected_ && !answers_.attributes) {
+      answers_.attributes = d.attributes;
+    }
     emit(d, out);
     rest = rest.subspan(d.length);
   }
   held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(rest.size()));
-  if (held_.size() > kLongestHeld) forgetLongSequence(held_);
+  if (held_.size() > (inVersion(held_) ? kLongestVersionHeld : kLongestHeld)) {
+    forgetLongSequence(held_);
+  }
+}
+
+bool KeyDecoder::holdsAnswer() const {
+  if (held_.empty() || held_[0] != kEsc) return false;
+  if (reportExpected_) return true;
+  return held_.size() > 2 && (held_[1] == 'P' || held_[1] == '[') && held_[2] == '>';
 }
 
 void KeyDecoder::expire(TypeAhead& out) {
   if (held_.size() == 1 && held_[0] == kEsc) out.push(kEsc);
   // ESC O and nothing after it in time: Alt+Shift+O, not the start of a key's sequence.
   if (held_.size() == 2 && held_[0] == kEsc && held_[1] == 'O') emit(alt('O', 2), out);
+  // ESC P, or ESC P >, and nothing after it in time: Alt+Shift+P (and >), not an answer.
+  if (held_.size() >= 2 && held_.size() <= 3 && held_[0] == kEsc && held_[1] == 'P') {
+    emit(alt('P', 2), out);
+    if (held_.size() == 3) out.push(held_[2]);
+  }
   held_.clear();
 }
 

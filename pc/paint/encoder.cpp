@@ -1,5 +1,6 @@
 #include "pc/paint/encoder.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -11,6 +12,8 @@ namespace pc {
 namespace {
 
 constexpr std::string_view kEraseScreen = "\x1b[2J";  // ED: the whole screen
+// The border's pen: the PC's black, the foreground the terminal's own (blanks show none).
+constexpr Pen kBorderPen{kDefaultColor, 0, false};
 
 // CSI n <final>, n left out when it is 1.
 void csi(int n, char final, ByteSink& out) {
@@ -137,8 +140,13 @@ void Encoder::close(const PaintPlan& plan, ByteSink& out) {
 }
 
 void Encoder::sendNotice(const NoticeView& notice, bool bell, ByteSink& out) {
+  // A notice is laid out on the terminal itself, in its own colours.
+  placement_ = {};
   beginFrame(out);
-  clear(out);
+  out += "\x1b[0m";
+  out += kEraseScreen;
+  pen_ = {};
+  cursor_ = {};
   for (const NoticeLine& line : notice.lines) text(line.x, line.y, line.text, out);
   if (bell) Encoder::bell(out);
   endFrame(out);
@@ -161,24 +169,61 @@ void Encoder::beginFrame(ByteSink& out) { out += "\x1b[?2026h"; }
 void Encoder::endFrame(ByteSink& out) { out += "\x1b[?2026l"; }
 
 void Encoder::clear(ByteSink& out) {
-  // Reset first so that the clear fills the terminal in its default colours.
-  out += "\x1b[0m";
-  out += kEraseScreen;
+  // Reset first, so that no attribute of the last pen stays; with bce in the same SGR the
+  // PC's black, which the erase then fills the whole terminal with.
+  out += "\x1b[0";
   pen_ = {};
+  if (caps_.backgroundErase) {
+    out += ';';
+    color(true, kBorderPen.bg, out);
+    pen_ = kBorderPen;
+  }
+  out += 'm';
+  out += kEraseScreen;
+  cursor_ = {};
+  if (!caps_.backgroundErase && placement_.bordered()) writeBorder(out);
+}
+
+Look Encoder::cleared() const {
+  return {U' ', kUnknownColor, static_cast<std::int8_t>(caps_.backgroundErase ? 0 : kDefaultColor),
+          false};
+}
+
+// Blanks in the PC's black on every cell of the terminal outside the screen: rows above and
+// below it whole, and left and right of each of its rows.
+void Encoder::writeBorder(ByteSink& out) {
+  setPen(kBorderPen, out);
+  const Placement& p = placement_;
+  auto blanks = [&](int column, int row, int count) {
+    if (count <= 0) return;
+    cup({column, row}, out);
+    for (int i = 0; i < count; ++i) out += ' ';
+  };
+  // A height not known: the screen's rows at least.
+  for (int row = 1; row <= std::max(p.rows, p.top + p.screenRows); ++row) {
+    if (row <= p.top || row > p.top + p.screenRows) {
+      blanks(1, row, p.columns);
+    } else {
+      blanks(1, row, p.left);
+      blanks(p.left + kColumns + 1, row, p.columns - p.left - kColumns);
+    }
+  }
   cursor_ = {};
 }
 
 void Encoder::moveTo(Position to, ByteSink& out) {
   if (to == cursor_) return;
+  // The steps go by the terminal's own cells: CR to its first column, CHA and VPA to its own.
+  const Position from = onTerminal(cursor_), there = onTerminal(to);
   Step across, down;
   if (cursor_.x != 0) {
-    across = shortestStep(cursor_.x, to.x, caps_.columnAddress, kAcross);
-    down = shortestStep(cursor_.y, to.y, caps_.rowAddress, kDown);
+    across = shortestStep(from.x, there.x, caps_.columnAddress, kAcross);
+    down = shortestStep(from.y, there.y, caps_.rowAddress, kDown);
   }
   ByteSink cupBytes;
-  cup(to, cupBytes);
+  cup(there, cupBytes);
   if (cursor_.x == 0 || across.bytes + down.bytes >= cupBytes.size()) {
-    cup(to, out);
+    cup(there, out);
   } else {
     sendStep(across.kind, across.n, kAcross, out);
     sendStep(down.kind, down.n, kDown, out);
@@ -258,9 +303,9 @@ void Encoder::eraseScreen(ByteSink& out) {
 void Encoder::scroll(int top, int bottom, bool up, ByteSink& out) {
   // Setting and resetting the region leaves the cursor at home, which is not relied on.
   out += "\x1b[";
-  out.number(top);
+  out.number(top + placement_.top);
   out += ';';
-  out.number(bottom);
+  out.number(bottom + placement_.top);
   out += 'r';
   cursor_ = {};
   if (caps_.scrollUpDown) {

@@ -22,6 +22,25 @@
 
 namespace pc {
 
+// Where the screen stands in the terminal, which may be larger: its top-left cell `left`
+// columns right of the terminal's first and `top` rows down, in a terminal of `columns` x
+// `rows` (0: unknown), showing `screenRows` of its rows. What lies around it is the border, in
+// the PC's black, as a monitor's.
+struct Placement {
+  int left = 0;
+  int top = 0;
+  int columns = kColumns;
+  int rows = 0;
+  int screenRows = kRows;
+  // In the middle, rounded left and up.
+  static Placement centred(int columns, int rows, int screenRows) {
+    return {(columns - kColumns) / 2, rows > screenRows ? (rows - screenRows) / 2 : 0, columns,
+            rows, screenRows};
+  }
+  bool bordered() const { return columns > kColumns || rows > screenRows; }
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
 class Encoder {
  public:
   explicit Encoder(const TerminalCaps& caps) : caps_(caps) {}
@@ -29,6 +48,12 @@ class Encoder {
   const TerminalCaps& caps() const { return caps_; }
   const Pen& pen() const { return pen_; }
   Position cursor() const { return cursor_; }
+  // Every position sent from now on is the screen's, moved to where it stands.
+  void place(const Placement& placement) { placement_ = placement; }
+  const Placement& placement() const { return placement_; }
+  // What a cell of the screen shows after clear(): a blank in the PC's black where the
+  // terminal erases in the pen's colour, else in the terminal's own colours.
+  Look cleared() const;
   // Whether rows can scroll within a region: by SU and SD, or by IND and RI.
   bool canScroll() const;
 
@@ -59,7 +84,9 @@ class Encoder {
   // The sequences, each once.
   static void beginFrame(ByteSink& out);
   static void endFrame(ByteSink& out);
-  // Default pen, screen cleared in the default colours, cursor unknown.
+  // The terminal cleared, the screen's place and its border in the PC's black (with bce the
+  // whole terminal; else the border written after a clear in the default colours); the pen
+  // as that leaves it, cursor unknown.
   void clear(ByteSink& out);
   // The shortest of CUP and, from a known position, a move along each axis (CR, BS, CHA, CUF,
   // CUB; VPA, CUU, CUD) that the terminal has. None of them scrolls, whatever its size. Every
@@ -85,8 +112,12 @@ class Encoder {
 
  private:
   void color(bool background, int vgaIndex, ByteSink& out) const;
+  // The terminal's own cell (column, row) for a cell of the screen.
+  Position onTerminal(Position at) const { return {at.x + placement_.left, at.y + placement_.top}; }
+  void writeBorder(ByteSink& out);
 
   TerminalCaps caps_;
+  Placement placement_;
   Pen pen_;
   Position cursor_;
 };

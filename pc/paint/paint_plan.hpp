@@ -42,7 +42,7 @@ struct CellStep {
 };
 
 struct PaintPlan {
-  bool clear = false;              // reset, and the terminal cleared in the default colours
+  bool clear = false;              // reset, and the terminal cleared (Encoder::clear)
   std::optional<Pen> eraseScreen;  // the whole screen erased in this pen's background (ED)
   std::optional<Scroll> scroll;
   std::vector<CellStep> cells;  // in the order sent

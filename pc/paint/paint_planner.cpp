@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace pc {
 
@@ -102,10 +103,14 @@ class CellPlanner {
   CellPlanner(const Frame& want, const Surface& surface, const Encoder& encoder, Way& way)
       : want_(want), surface_(surface), encoder_(encoder), way_(way) {}
 
-  void plan(const FrameDiff& diff);
+  // The changed cells row by row; with `byPen`, those of one pen after another (a box's cells,
+  // then its shadow's), each pen once, where switching pens at every row costs more.
+  void plan(const FrameDiff& diff, bool byPen = false);
   std::size_t bytes() const { return count_.size(); }
 
  private:
+  template <class InPass>
+  void planPass(const FrameDiff& diff, InPass inPass);
   void erase(Position at, const Erase& erase);
   void write(Position at);
   bool rewritePays(Position to) const;
@@ -119,11 +124,50 @@ class CellPlanner {
   Position cursor_;  // where the cursor rests after the paint
 };
 
-void CellPlanner::plan(const FrameDiff& diff) {
+// Which pass of a plan by pen each changed cell goes in: the first pen, in the order the cells
+// come, that shows it (a blank shows no foreground).
+std::array<std::array<std::uint8_t, kColumns>, kRows> passesByPen(const Frame& want,
+                                                                  const FrameDiff& diff,
+                                                                  int& passes) {
+  std::array<std::array<std::uint8_t, kColumns>, kRows> pass{};
+  std::vector<Look> pens;
+  for (int y = 1; y <= diff.rows(); ++y) {
+    for (int x = diff.nextChange(1, y); x <= kColumns; x = diff.nextChange(x + 1, y)) {
+      const Look& look = want.at(x, y);
+      std::size_t k = 0;
+      while (k < pens.size() &&
+             !looksSame(Look{look.glyph, pens[k].fg, pens[k].bg, pens[k].blink, look.ltrOverride},
+                        look, diff.cursor() == Position{x, y})) {
+        ++k;
+      }
+      if (k == pens.size()) pens.push_back(look);
+      pass[y - 1][x - 1] = static_cast<std::uint8_t>(std::min<std::size_t>(k, 255));
+    }
+  }
+  passes = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(pens.size(), 1), 256));
+  return pass;
+}
+
+void CellPlanner::plan(const FrameDiff& diff, bool byPen) {
   cursor_ = diff.cursor();
   encoder_.open(way_.plan, count_);
+  int passes = 1;
+  std::array<std::array<std::uint8_t, kColumns>, kRows> passOf{};
+  if (byPen) passOf = passesByPen(want_, diff, passes);
+  for (int pass = 0; pass < passes; ++pass) {
+    planPass(diff, [&](int x, int y) { return !byPen || passOf[y - 1][x - 1] == pass; });
+  }
+  encoder_.close(way_.plan, count_);
+}
+
+template <class InPass>
+void CellPlanner::planPass(const FrameDiff& diff, InPass inPass) {
   for (int y = 1; y <= diff.rows(); ++y) {
     for (int x = diff.nextChange(1, y); x <= kColumns; x = diff.nextChange(x, y)) {
+      if (!inPass(x, y)) {
+        ++x;
+        continue;
+      }
       Erase run = planErase(want_, diff, {x, y}, cursor_, encoder_, surface_.columns);
       // A cell that carried the override is written again, so that nothing of it stays.
       for (int i = 0; i < run.count; ++i) {
@@ -143,7 +187,6 @@ void CellPlanner::plan(const FrameDiff& diff) {
       ++x;
     }
   }
-  encoder_.close(way_.plan, count_);
 }
 
 // Background colour erase: the terminal fills erased cells with the pen's background.
@@ -200,9 +243,9 @@ void CellPlanner::add(const CellStep& step) {
 void planWay(Way& way, const Frame& want, const FrameDiff& diff, const Surface& surface,
              const Encoder& encoder) {
   const PaintPlan& opening = way.plan;
-  // After a clear, nothing the terminal shows is known to match: cells held back go out later.
-  if (opening.clear) way.shown = Frame{};
-  bool moved = opening.scroll || opening.eraseScreen;
+  // After a clear, every cell shows what the clear leaves: cells held back go out later.
+  if (opening.clear) way.shown.cells.fill(encoder.cleared());
+  bool moved = opening.clear || opening.scroll || opening.eraseScreen;
   if (opening.scroll) applyScroll(*opening.scroll, way.shown);
   if (opening.eraseScreen) {
     Look erased{U' ', kUnknownColor, static_cast<std::int8_t>(opening.eraseScreen->bg), false};
@@ -210,9 +253,19 @@ void planWay(Way& way, const Frame& want, const FrameDiff& diff, const Surface& 
       for (int x = 1; x <= kColumns; ++x) way.shown.at(x, y) = erased;
     }
   }
+  const FrameDiff& cellsDiff =
+      moved ? FrameDiff(want, way.shown, diff.rows(), diff.cursor(), diff.left()) : diff;
+  Way byPen{way.plan, way.shown};  // as the cells find the terminal
   CellPlanner cells(want, surface, encoder, way);
-  cells.plan(moved ? FrameDiff(want, way.shown, diff.rows(), diff.cursor(), diff.left()) : diff);
+  cells.plan(cellsDiff);
   way.bytes = cells.bytes();
+  // The same cells pen by pen, where that is shorter.
+  CellPlanner pens(want, surface, encoder, byPen);
+  pens.plan(cellsDiff, true);
+  if (pens.bytes() < way.bytes) {
+    byPen.bytes = pens.bytes();
+    way = std::move(byPen);
+  }
 }
 
 }  // namespace
@@ -230,7 +283,8 @@ void planCells(PaintPlan& plan, const Frame& want, const FrameDiff& diff, const 
     planWay(way, want, diff, surface, encoder);
     if (way.bytes < best.bytes) best = std::move(way);
   };
-  if (!plan.clear && encoder.canScroll()) {
+  // A row scrolled in a wider terminal brings in its border in the pen's colours.
+  if (!plan.clear && encoder.canScroll() && surface.columns == kColumns) {
     bool filledInPen = encoder.caps().backgroundErase && surface.columns == kColumns;
     if (auto scroll = bestScroll(want, shown, diff.rows(), opened, filledInPen)) {
       PaintPlan scrolled = plan;

@@ -15,6 +15,7 @@
 #include "pc/paint/frame_diff.hpp"
 #include "pc/paint/paint_planner.hpp"
 #include "pc/terminal/terminal_caps.hpp"
+#include "pc/terminal/work_arounds.hpp"
 
 namespace pc {
 
@@ -24,10 +25,14 @@ class Painter {
   // rows that moved one row up or down scroll within it.
   explicit Painter(const TerminalCaps& caps);
   const TerminalCaps& caps() const { return encoder_.caps(); }
+  // What the terminal's family gets beyond its capabilities: the override, runs mirrored, the
+  // cursor's colour. Until told, the unknown terminal's.
+  void useWorkArounds(const WorkArounds& workArounds);
 
-  // The terminal's width. Past column 80 its cells keep the default background: a scroll moves
-  // whole rows, so on a wider terminal the row that comes in is filled in the default colours
-  // and written. A change repaints everything.
+  // The terminal's width. In a larger terminal the screen stands in the middle, rounded left and
+  // up, on the PC's black all round (Placement, encoder.hpp); where rows carry a border nothing
+  // scrolls, since the row that comes in would bring the pen's colours into it. A change
+  // repaints everything.
   void setColumns(int columns);
   // The terminal's height, 0 when unknown. A frame of blanks in one background is one erase of
   // the whole screen, with bce, only when the terminal is exactly the screen's size.
@@ -46,6 +51,8 @@ class Painter {
   // terminal the bytes of a UTF-8 character are C1 controls): rows with a cell that needs more
   // than ASCII are held back, and go out with the first paint after the hold ends.
   void holdNonAscii(bool hold) { holdNonAscii_ = hold; }
+  // The last paint left rows out for that.
+  bool heldBack() const { return heldBack_; }
   // Appends a frame that rings the bell and shows nothing else, for a bell that cannot wait
   // for the next paint.
   static void ringBell(std::string& out);
@@ -67,8 +74,11 @@ class Painter {
   Change changeFor(const Video& video, int visibleRows) const;
   // Rows with a glyph beyond ASCII, while they are held back.
   RowSet heldRows(const Frame& want) const;
+  // What video memory asks the terminal for, with the family's work-arounds.
+  Frame frameFor(const Video& video) const;
 
   Encoder encoder_;
+  WorkArounds workArounds_ = workAroundsFor(TerminalFamily::kUnknown);
   Surface surface_;
   Frame shown_;  // what the terminal shows, when frameKnown_
   bool frameKnown_ = false;
@@ -76,6 +86,7 @@ class Painter {
   Position shownCursor_;
   bool bellPending_ = false;
   bool holdNonAscii_ = false;
+  bool heldBack_ = false;
   int cursorColor_ = kUnknownColor;   // the cursor's colour as last set
   std::optional<NoticeView> notice_;  // the notice on the terminal, if one is
 };

@@ -83,12 +83,15 @@ std::string passedThrough(Multiplexer via, std::string_view bytes) {
 
 }  // namespace
 
-TerminalModes terminalModes(const TerminalCaps& caps) {
+TerminalModes terminalModes(const TerminalCaps& caps, const WorkArounds& workArounds) {
   TerminalModes modes;
-  modes.setup += passedThrough(caps.multiplexer, "\x1b[8l\x1b[1 k");
+  modes.setup += passedThrough(caps.multiplexer, kBidiSetup);
+  modes.setup += workArounds.setup;
   // After synchronized output is ended, which goes first whatever else the restore holds.
-  modes.restore.insert(kSyncOutputOff.size(), passedThrough(caps.multiplexer, "\x1b[8h"));
-  if (caps.cursorColor) modes.restore.insert(kSyncOutputOff.size(), capability("OSC 112").form);
+  std::string first(workArounds.restore);
+  if (setsCursorColor(caps, workArounds)) first += capability("OSC 112").form;
+  first += passedThrough(caps.multiplexer, kBidiRestore);
+  modes.restore.insert(kSyncOutputOff.size(), first);
   return modes;
 }
 

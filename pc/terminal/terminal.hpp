@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "pc/terminal/terminal_caps.hpp"
+#include "pc/terminal/work_arounds.hpp"
 
 namespace pc {
 
@@ -29,11 +30,15 @@ inline constexpr std::string_view kTerminalSetup = "\x1b[?1049h\x1b[8l\x1b[1 k\x
 // Synchronized output ended: first in every restore, since a frame cut short by a terminal
 // that stopped reading leaves it on (and its ESC ends any sequence the cut left unfinished).
 inline constexpr std::string_view kSyncOutputOff = "\x1b[?2026l";
-// Cursor shown, pen reset, implicit BiDi back; home and clear, so that a terminal that ignores
+// The BiDi modes the set-up changes, and their defaults: implicit BiDi, the default
+// presentation.
+inline constexpr std::string_view kBidiSetup = "\x1b[8l\x1b[1 k";
+inline constexpr std::string_view kBidiRestore = "\x1b[8h\x1b[0 k";
+// Cursor shown, pen reset, the BiDi modes back; home and clear, so that a terminal that ignores
 // the alternate screen is left blank in its default colours; normal screen. The modes found at
 // the start are set after it.
 inline constexpr std::string_view kTerminalRestore =
-    "\x1b[?25h\x1b[0m\x1b[8h\x1b[H\x1b[2J\x1b[?1049l";
+    "\x1b[?25h\x1b[m\x1b[8h\x1b[0 k\x1b[H\x1b[2J\x1b[?1049l";
 
 struct TerminalModes {
   std::string setup{kTerminalSetup};
@@ -42,10 +47,11 @@ struct TerminalModes {
 
 // Inside GNU screen or tmux, the BiDi modes go once more to the terminal outside, wrapped in
 // the multiplexer's pass-through: DCS ... ST for screen; DCS tmux; ... ST for tmux, each ESC
-// inside doubled (tmux needs `allow-passthrough on`). Their restore comes first on the way out,
-// after synchronized output is ended, and where the painter sets the cursor's colour, OSC 112
-// puts the terminal's own back.
-TerminalModes terminalModes(const TerminalCaps& caps);
+// inside doubled (tmux needs `allow-passthrough on`). The terminal's work-arounds follow the
+// set-up's own modes. On the way out, right after synchronized output is ended: the
+// work-arounds' restore, where the painter sets the cursor's colour OSC 112 (the terminal's own
+// back), the BiDi modes' restore through the pass-through.
+TerminalModes terminalModes(const TerminalCaps& caps, const WorkArounds& workArounds = {});
 
 class Terminal {
  public:

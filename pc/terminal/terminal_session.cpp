@@ -12,6 +12,7 @@ TerminalSession::TerminalSession(bool useTerminal) {
   auto tty = Terminal::open();
   if (!tty) return;
   term_.emplace(std::move(*tty));
+  environment_ = IdentityEnvironment::ofProcess();
   signals_.emplace();
   term_->waitWith(&*signals_);
   SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), TerminalModes{}.restore,
@@ -23,6 +24,15 @@ void TerminalSession::useModes(const TerminalModes& modes) {
   term_->useModes(modes);
   SignalEvents::recordCrashRestore(term_->fd(), term_->saved(), modes.restore,
                                    term_->sharedFlags());
+  if (term_->active()) SignalEvents::armCrashRestore(true);
+}
+
+const WorkArounds& TerminalSession::identified(const TerminalAnswers& answers,
+                                               const TerminalCaps& caps) {
+  const WorkArounds& workArounds = workAroundsFor(identify(answers, environment_));
+  useModes(terminalModes(caps, workArounds));
+  send(workArounds.setup);
+  return workArounds;
 }
 
 TerminalSession::~TerminalSession() { end(); }

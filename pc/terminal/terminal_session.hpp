@@ -20,6 +20,9 @@
 #include "pc/display/cell_index.hpp"
 #include "pc/terminal/signals.hpp"
 #include "pc/terminal/terminal.hpp"
+#include "pc/terminal/terminal_answers.hpp"
+#include "pc/terminal/terminal_identity.hpp"
+#include "pc/terminal/work_arounds.hpp"
 
 namespace pc {
 
@@ -48,10 +51,10 @@ class TerminalSession {
   // Whether the lines read from standard input `fd` are typed on the terminal, to be edited
   // and echoed on the screen.
   bool linesTyped(int fd) const;
-  // What set-up and restore send, before the session starts.
+  // What set-up and restore send, from now on; the crash record too.
   void useModes(const TerminalModes& modes);
   // Sets the terminal up, the first time only; then asks, without waiting for the
-  // answer, whether the terminal decodes UTF-8.
+  // answers, who the terminal is and whether it decodes UTF-8.
   void start();
   // Puts the terminal back as it was while the process is stopped; resume() sets it
   // up again.
@@ -90,11 +93,15 @@ class TerminalSession {
   void hungUp() { gone_ = true; }  // reading found the terminal gone
 
   // The UTF-8 question: while it is open the keyboard takes the cursor-position
-  // report out of the key stream.
+  // report, and the answers of who the terminal is before it, out of the key stream.
   bool awaitsReport() const { return reportDue_.has_value(); }
   Clock::time_point reportDue() const { return reportDue_.value_or(Clock::time_point::max()); }
   void cursorReport(int row, int column);
   void reportOverdue() { reportDue_.reset(); }  // no answer: UTF-8 is assumed
+  // The terminal has said who it is, or will say nothing more: its family, from its answers and
+  // the environment as it was at the start, and that family's work-arounds (work_arounds.hpp).
+  // What they set is sent now, and put back on every way out with `caps`' restore.
+  const WorkArounds& identified(const TerminalAnswers& answers, const TerminalCaps& caps);
 
   // Lets the signals that came while the machine worked be noted, then hands them out
   // one by one, those that end the program first.
@@ -110,6 +117,7 @@ class TerminalSession {
 
   std::optional<Terminal> term_;
   std::optional<SignalEvents> signals_;
+  IdentityEnvironment environment_;
   TerminalSize size_{};
   int visibleRows_ = kRows;
   bool started_ = false;
@@ -123,11 +131,14 @@ class TerminalSession {
 
 // The UTF-8 question: one two-byte character at the start of row kUtf8ProbeRow, then
 // a request for the cursor's position. A terminal that decodes UTF-8 answers column 2.
-// Row 2, since the answer for row 1 with column 2 reads as Shift+F3.
+// Row 2, since the answer for row 1 with column 2 reads as Shift+F3. Between them, who the
+// terminal is: XTVERSION (CSI > q) and secondary DA (CSI > c). A terminal answers in the
+// order asked, so the cursor report comes last, and once it has come, a question not answered
+// will not be; a terminal that does not know one ignores it.
 inline constexpr int kUtf8ProbeRow = 2;
-inline constexpr std::string_view kUtf8Probe = "\x1b[2;1H\xc3\xa9\x1b[6n";
-// How long the answer is waited for before UTF-8 is assumed; the screen is painted
-// meanwhile.
+inline constexpr std::string_view kUtf8Probe = "\x1b[2H\xc3\xa9\x1b[>q\x1b[>c\x1b[6n";
+// How long the answers are waited for before UTF-8 is assumed, and a terminal that has not
+// said who it is is told by its environment alone; the screen is painted meanwhile.
 inline constexpr std::chrono::milliseconds kUtf8ProbeTimeout{1000};
 
 // How long a burst of size changes is let settle before the one repaint, and the longest

@@ -51,8 +51,20 @@ def unescape(text):
 
 class Screen(pyte.Screen):
     """pyte's screen as xterm has it: a character of no width that does not combine (the
-    LEFT-TO-RIGHT OVERRIDE) changes no cell (pyte would drop the rest of the run), and the
-    region scrolls by SU and SD, the lines that come in erased in the current colours."""
+    LEFT-TO-RIGHT OVERRIDE) changes no cell (pyte would drop the rest of the run), the
+    region scrolls by SU and SD, the lines that come in erased in the current colours, and
+    the cursor moved up or down stops at the region's edge only from inside it (pyte stops
+    it there from outside too, and puts a cursor below the region back into it)."""
+
+    def cursor_down(self, count=None):
+        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+        limit = bottom if self.cursor.y <= bottom else self.lines - 1
+        self.cursor.y = min(self.cursor.y + (count or 1), limit)
+
+    def cursor_up(self, count=None):
+        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+        limit = top if self.cursor.y >= top else 0
+        self.cursor.y = max(self.cursor.y - (count or 1), limit)
 
     def draw(self, data):
         super().draw("".join(c for c in data if wcwidth(c) != 0 or unicodedata.combining(c)))

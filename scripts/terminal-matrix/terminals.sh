@@ -73,7 +73,6 @@ placement_strategy top-left
 update_check_interval 0
 $(readme "font_family DejaVu Sans Mono")
 $(readme "font_size 12")
-$(readme "force_ltr yes")
 $(readme "window_padding_width 0")
 $(readme "cursor_blink_interval 0")
 EOF
@@ -107,8 +106,6 @@ ShowTerminalSizeHint=false
 
 $(readme "[Appearance]")
 $(readme "Font=DejaVu Sans Mono,12,-1,5,50,0,0,0,0,0")
-$(readme "[Terminal Features]")
-$(readme "BidiRenderingEnabled=false")
 EOF
       cat >"$home/.config/konsolerc" <<'EOF'
 [Desktop Entry]
@@ -183,7 +180,6 @@ EOF
     tmux | tmux-vte)
       cat >"$home/tmux.conf" <<EOF
 set -g status off
-$(readme "set -g allow-passthrough on")
 EOF
       ;;
     screen | screen-vte)

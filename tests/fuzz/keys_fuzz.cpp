@@ -1,7 +1,7 @@
 // Terminal bytes into the key decoder in random pieces, with the escape timeout
 // firing at random points and a cursor report expected in some stretches. The
 // queue must only ever hold whole keys, and a stretch between two timeouts must
-// give the same keys and the same report however it is split.
+// give the same keys, the same report and the same answers however it is split.
 
 #include <algorithm>
 #include <cstddef>
@@ -97,6 +97,10 @@ void decode(Bytes input, const std::vector<std::size_t>& timeouts, fuzzsupport::
     FUZZ_CHECK(single.takeCursorReport() == report);
     FUZZ_CHECK(pieces.takeCursorReport() == report);
     FUZZ_CHECK(piled.takeCursorReport() == report);
+    // The answers of who the terminal is, however they were split.
+    FUZZ_CHECK(single.answers() == whole.answers());
+    FUZZ_CHECK(pieces.answers() == whole.answers());
+    FUZZ_CHECK(piled.answers() == whole.answers());
     // Still expecting a report or not, alike: one fed now is taken as such by both or neither.
     static constexpr std::uint8_t kReport[] = {0x1B, '[', '7', ';', '3', 'R'};
     pc::TypeAhead probeQ;

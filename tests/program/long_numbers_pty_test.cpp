@@ -17,9 +17,10 @@ using namespace testsupport;
 
 struct LongInput {
   const char* name;
-  std::string first;  // piped first
-  int refusals;       // beeps for heights refused in `first`, each with the height box still up
-  std::string then;   // piped once the refusals have been heard
+  // Piped first; made when the test runs, not in every test process at its start.
+  std::string (*first)();
+  int refusals;      // beeps for heights refused in `first`, each with the height box still up
+  const char* then;  // piped once the refusals have been heard
 };
 void PrintTo(const LongInput& c, std::ostream* os) { *os << c.name; }
 
@@ -39,7 +40,7 @@ TEST_P(LongNumbers, AreReadWholeInBoundedMemory) {
   std::this_thread::sleep_for(400ms);
   live.update();
   const int bells = live.bells();
-  ASSERT_TRUE(program.feedAll(c.first, 60s)) << "the program stopped reading";
+  ASSERT_TRUE(program.feedAll(c.first(), 60s)) << "the program stopped reading";
   if (c.refusals > 0) {
     ASSERT_TRUE(
         live.waitFor([&](const VtermScreen& v) { return v.bells() >= bells + c.refusals; }, 30s));
@@ -64,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
     Piped, LongNumbers,
     ::testing::Values(
         // 1.8 with 100,000 zeros: 1.8, in range, and 70 after it.
-        LongInput{"zeros", "1.8" + std::string(100'000, '0') + " 70\n", 0, ""},
+        LongInput{"zeros", [] { return "1.8" + std::string(100'000, '0') + " 70\n"; }, 0, ""},
         // A height of 48 million digits: out of range, refused once; what follows on its
         // line is read next.
-        LongInput{"digits_48mb", std::string(48'000'000, '9') + " ", 1, "1.8 70\n"}),
+        LongInput{"digits_48mb", [] { return std::string(48'000'000, '9') + " "; }, 1, "1.8 70\n"}),
     [](const ::testing::TestParamInfo<LongInput>& info) { return std::string(info.param.name); });
 
 }  // namespace

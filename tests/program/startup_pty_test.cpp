@@ -247,9 +247,9 @@ TEST(Startup, InsideAMultiplexerTheBiDiModesPassThroughToTheTerminalOutside) {
     std::string setUp, putBack;  // what passes through
   } cases[] = {
       {"GNU screen", "STY=1234.pts-0.host", "screen-256color", "\x1bP\x1b[8l\x1b[1 k\x1b\\",
-       "\x1bP\x1b[8h\x1b\\"},
+       "\x1bP\x1b[8h\x1b[0 k\x1b\\"},
       {"tmux", "TMUX=/tmp/tmux-0/default,1234,0", "tmux-256color",
-       "\x1bPtmux;\x1b\x1b[8l\x1b\x1b[1 k\x1b\\", "\x1bPtmux;\x1b\x1b[8h\x1b\\"},
+       "\x1bPtmux;\x1b\x1b[8l\x1b\x1b[1 k\x1b\\", "\x1bPtmux;\x1b\x1b[8h\x1b\x1b[0 k\x1b\\"},
       {"no multiplexer", "VARMOTIS_TEST=1", "xterm-256color", "", ""},
   };
   for (const Case& c : cases) {

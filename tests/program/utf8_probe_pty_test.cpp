@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -98,6 +100,96 @@ TEST(Utf8Probe, TheAnswerIsNoKey) {
   EXPECT_TRUE(live.waitFor(waitingAtHeightPrompt));
   program.send("\x04");
   ASSERT_TRUE(program.wait());
+}
+
+// The terminal's answers of who it is, with keys typed between them, never become keys nor
+// show: the intro ends by its key, the height line gets only what was typed, and the
+// terminal's family (xterm: no override) is known.
+TEST(Utf8Probe, AnswersAmongTypedKeysNeverReachTheKeysOrTheScreen) {
+  Sandbox dir;
+  PtyProcess program({.cwd = dir.path(), .answersUtf8Probe = false});
+  LiveScreen live(program);
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("\x1bP>|XTerm(379)\x1b\\k");
+  program.send("\x1b[>41;379;0c1.");
+  program.send("\x1b[2;2R8\r");
+  bool stray = false;
+  ASSERT_TRUE(live.waitFor([&](const VtermScreen& s) {
+    stray = stray || s.contains("XTerm") || s.contains("379") || s.contains(">|");
+    return atWeightPrompt(s);
+  }));
+  EXPECT_FALSE(stray) << "an answer reached the screen";
+  EXPECT_EQ(program.output().find("\xe2\x80\xad"), std::string::npos) << "xterm gets no override";
+  program.send("\x04");
+  ASSERT_TRUE(program.wait());
+}
+
+// A terminal that answers no question at all (the time for the answers runs out) is as every
+// terminal was before the program asked: the override, and nothing but the set-up, the
+// questions, the frames and the restore; with no terminfo entry, TERM=dumb or a known one.
+TEST(Utf8Probe, ATerminalThatAnswersNothingGetsWhatEveryTerminalGot) {
+  for (const char* term : {"xterm-256color", "dumb", "varmotis-no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    Sandbox dir;
+    PtyProcess program({.cwd = dir.path(),
+                        .env = {std::string("TERM=") + term, "LANG=C.UTF-8"},
+                        .answersUtf8Probe = false});
+    LiveScreen live(program);
+    ASSERT_TRUE(live.waitFor(atIntro, 5s));
+    program.send("k");
+    ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
+    program.send("\x04");
+    ASSERT_TRUE(program.wait());
+    std::string_view out = program.output();
+    ASSERT_TRUE(out.starts_with(std::string(pc::kTerminalSetup) + std::string(pc::kUtf8Probe)));
+    out.remove_prefix(pc::kTerminalSetup.size() + pc::kUtf8Probe.size());
+    EXPECT_NE(out.find("\xe2\x80\xad"), std::string_view::npos) << "the override";
+    const std::string restore = std::string(pc::kSyncOutputOff) +
+                                (term == std::string_view("xterm-256color") ? "\x1b]112\x07" : "") +
+                                std::string(pc::kTerminalRestore);
+    ASSERT_TRUE(out.ends_with(restore));
+    out.remove_suffix(restore.size());
+    while (!out.empty()) {
+      ASSERT_TRUE(out.starts_with("\x1b[?2026h")) << "stray bytes: " << out.substr(0, 40);
+      auto end = out.find(kFrameEnd);
+      ASSERT_NE(end, std::string_view::npos);
+      out.remove_prefix(end + kFrameEnd.size());
+    }
+  }
+}
+
+// The intro's two seconds run from the moment its whole screen is on the terminal, however
+// late the answer that lets its rows beyond ASCII go out: a key typed at once ends it no sooner.
+TEST(Utf8Probe, TheIntrosPauseRunsFromWhenItsWholeScreenIsShown) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> answerAfter;  // none: no answer, the time runs out
+  } cases[] = {{"a late answer", 700ms}, {"no answer", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox dir;
+    PtyProcess program({.cwd = dir.path(), .answersUtf8Probe = false});
+    LiveScreen live(program);
+    ASSERT_TRUE(program.waitFrames(1));
+    program.send("k");
+    if (c.answerAfter) {
+      program.readUntil([](const std::string&) { return false; }, *c.answerAfter);
+      live.update();
+      EXPECT_FALSE(atIntro(live.screen())) << "its Persian rows went before the answer";
+      program.send("\x1b[2;2R");
+    }
+    ASSERT_TRUE(live.waitFor(atIntro, 3s));
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(live.waitFor(
+        [](const VtermScreen& s) {
+          return s.bg(1, 1) == Rgb{0xAA, 0x55, 0x00};
+        },
+        5s))
+        << "the brown screen of the banner's slide";
+    EXPECT_GE(std::chrono::steady_clock::now() - shown, 1900ms);
+    program.send("\x04");
+    ASSERT_TRUE(program.wait());
+  }
 }
 
 // An 8-bit terminal takes the bytes of a UTF-8 character for C1 controls (0x9B starts a

@@ -24,6 +24,8 @@ class LiveScreen {
   // Feeds whatever arrived meanwhile.
   void update();
   const VtermScreen& screen() const { return screen_; }
+  void useLayout(VtermScreen::Layout layout) { screen_.useLayout(layout); }
+  void viewFrom(int col, int row) { screen_.viewFrom(col, row); }
   int bells() const { return screen_.bells(); }
 
  private:

@@ -38,7 +38,8 @@ Sandbox::~Sandbox() {
   fs::remove_all(path_, ignored);
 }
 
-PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Probe) {
+PtyProcess::PtyProcess(const PtyOptions& o)
+    : answersUtf8Probe_(o.answersUtf8Probe), answers_(o.answers) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(o.rows);
   ws.ws_col = static_cast<unsigned short>(o.cols);
@@ -70,6 +71,11 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Pro
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  std::string name = "varmotis";
+  std::vector<std::string> args = o.args;
+  std::vector<char*> argv{name.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   int pidPipe[2];
   if (::pipe2(pidPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -162,8 +168,7 @@ PtyProcess::PtyProcess(const PtyOptions& o) : answersUtf8Probe_(o.answersUtf8Pro
       rlimit value{limit.value, limit.value};
       ::setrlimit(limit.resource, &value);
     }
-    char* argv[] = {const_cast<char*>("varmotis"), nullptr};
-    ::execve(binary.c_str(), argv, envp.data());
+    ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pidPipe[1]);
@@ -226,7 +231,7 @@ void PtyProcess::pump(std::chrono::milliseconds timeout) {
       answersUtf8Probe_ = false;
       // Not to a program that has put the terminal back already: the answer would be echoed.
       if (output_.find(pc::kTerminalRestore, probe) == std::string::npos) {
-        send("\x1b[" + std::to_string(pc::kUtf8ProbeRow) + ";2R");
+        send(answers_ + "\x1b[" + std::to_string(pc::kUtf8ProbeRow) + ";2R");
       }
     }
   }

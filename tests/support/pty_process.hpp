@@ -64,7 +64,11 @@ struct PtyOptions {
   // As a UTF-8 terminal does, the cursor report that answers the program's UTF-8 question;
   // false: the test answers (or not) itself.
   bool answersUtf8Probe = true;
-  std::string binary{};  // defaults to the program under test
+  // What the terminal says of itself before that report, as the terminal played answers the
+  // questions asked with it (XTVERSION, secondary DA); none by default.
+  std::string answers{};
+  std::string binary{};             // defaults to the program under test
+  std::vector<std::string> args{};  // its arguments
   std::vector<ResourceLimit> limits{};
 };
 
@@ -148,6 +152,7 @@ class PtyProcess {
   std::optional<int> status_;
   bool paused_ = false;
   bool answersUtf8Probe_ = true;
+  std::string answers_;
 };
 
 }  // namespace testsupport

@@ -154,15 +154,77 @@ int VtermScreen::feedFrames(std::string_view bytes, const std::function<void(int
   return ended;
 }
 
-char32_t VtermScreen::glyph(int col, int row) const {
-  VTermScreenCell c = cellAt(screen_, rows_, cols_, col, row);
+char32_t VtermScreen::held(int col, int row) const {
+  VTermScreenCell c = cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_);
   return c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+}
+
+namespace {
+
+// kitty's own fonts: nothing for a blank, its own drawing for frame lines and blocks.
+bool kittyRunEnd(char32_t cp) {
+  return cp == U' ' || cp == U'\t' || (cp >= 0x2500 && cp <= 0x259F);
+}
+
+// HarfBuzz's guess of a run's direction goes by the first letter whose script is not Common.
+enum class Direction { kNone, kLeftToRight, kRightToLeft };
+Direction scriptDirection(char32_t cp) {
+  bool common = cp == 0x060C || cp == 0x061B || cp == 0x061F || cp == 0x0640;
+  bool arabic = (cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0xFB50 && cp <= 0xFDFF) ||
+                (cp >= 0xFE70 && cp <= 0xFEFC);
+  if (arabic && !common) return Direction::kRightToLeft;
+  bool latin = (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z') ||
+               (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7);
+  return latin ? Direction::kLeftToRight : Direction::kNone;
+}
+
+char32_t bracketMirrored(char32_t cp) {
+  switch (cp) {
+    case U'(':
+      return U')';
+    case U')':
+      return U'(';
+    case U'[':
+      return U']';
+    case U']':
+      return U'[';
+    case U'{':
+      return U'}';
+    case U'}':
+      return U'{';
+    case U'<':
+      return U'>';
+    case U'>':
+      return U'<';
+    case 0xAB:
+      return 0xBB;
+    case 0xBB:
+      return 0xAB;
+    default:
+      return cp;
+  }
+}
+
+}  // namespace
+
+char32_t VtermScreen::glyph(int col, int row) const {
+  char32_t here = held(col, row);
+  if (layout_ == Layout::kAsHeld || kittyRunEnd(here)) return here;
+  int from = col, to = col;
+  while (from > 1 && !kittyRunEnd(held(from - 1, row))) --from;
+  while (to < cols() && !kittyRunEnd(held(to + 1, row))) ++to;
+  Direction direction = Direction::kNone;
+  for (int x = from; x <= to && direction == Direction::kNone; ++x) {
+    direction = scriptDirection(held(x, row));
+  }
+  if (direction != Direction::kRightToLeft) return here;
+  return bracketMirrored(held(from + to - col, row));
 }
 
 std::string VtermScreen::rowText(int row) const {
   std::string out;
-  for (int col = 1; col <= cols_; ++col) {
-    VTermScreenCell c = cellAt(screen_, rows_, cols_, col, row);
+  for (int col = 1; col <= cols(); ++col) {
+    VTermScreenCell c = cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_);
     if (c.chars[0] == 0) {
       out += ' ';
       continue;
@@ -176,7 +238,7 @@ std::string VtermScreen::rowText(int row) const {
 
 std::string VtermScreen::text() const {
   std::string out;
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= rows(); ++row) {
     std::string line = rowText(row);
     line.erase(line.find_last_not_of(' ') + 1);
     if (row > 1) out += '\n';
@@ -186,46 +248,46 @@ std::string VtermScreen::text() const {
 }
 
 bool VtermScreen::contains(std::string_view utf8) const {
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= rows(); ++row) {
     if (rowText(row).find(utf8) != std::string::npos) return true;
   }
   return false;
 }
 
 Rgb VtermScreen::fg(int col, int row) const {
-  return rgbOf(screen_, cellAt(screen_, rows_, cols_, col, row).fg);
+  return rgbOf(screen_, cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).fg);
 }
 
 Rgb VtermScreen::bg(int col, int row) const {
-  return rgbOf(screen_, cellAt(screen_, rows_, cols_, col, row).bg);
+  return rgbOf(screen_, cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).bg);
 }
 
 int VtermScreen::fgIndex(int col, int row) const {
-  return indexOf(cellAt(screen_, rows_, cols_, col, row).fg);
+  return indexOf(cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).fg);
 }
 
 int VtermScreen::bgIndex(int col, int row) const {
-  return indexOf(cellAt(screen_, rows_, cols_, col, row).bg);
+  return indexOf(cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).bg);
 }
 
 bool VtermScreen::blink(int col, int row) const {
-  return cellAt(screen_, rows_, cols_, col, row).attrs.blink;
+  return cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).attrs.blink;
 }
 
 bool VtermScreen::bold(int col, int row) const {
-  return cellAt(screen_, rows_, cols_, col, row).attrs.bold;
+  return cellAt(screen_, rows_, cols_, col + viewCol_, row + viewRow_).attrs.bold;
 }
 
 int VtermScreen::cursorCol() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-  return pos.col + 1;
+  return pos.col + 1 - viewCol_;
 }
 
 int VtermScreen::cursorRow() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
-  return pos.row + 1;
+  return pos.row + 1 - viewRow_;
 }
 
 }  // namespace testsupport

@@ -32,8 +32,15 @@ class VtermScreen {
   VtermScreen(const VtermScreen&) = delete;
   VtermScreen& operator=(const VtermScreen&) = delete;
 
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
+  // The terminal read from (col, row) on as its top-left cell, for a screen that stands in
+  // the middle of a larger terminal: every position, the cursor's, rows() and cols() are then
+  // counted from there. From (1, 1): the whole terminal.
+  void viewFrom(int col, int row) {
+    viewCol_ = col - 1;
+    viewRow_ = row - 1;
+  }
+  int rows() const { return rows_ - viewRow_; }
+  int cols() const { return cols_ - viewCol_; }
 
   // Feeds terminal output; it may end or begin in the middle of a sequence or character.
   void feed(std::string_view bytes);
@@ -43,7 +50,14 @@ class VtermScreen {
   int feedFrames(std::string_view bytes, const std::function<void(int frame)>& onFrame);
   int frames() const { return frames_; }  // frame ends seen so far, by feed or feedFrames
 
-  // The cell's first code point; an empty cell reads as U' '.
+  // How the terminal lays out what it holds. kKitty: as kitty draws it, each run of cells in
+  // one font (between blanks, frame lines and blocks, which it draws apart) in the direction
+  // HarfBuzz gives the run's first letter with a script of its own: a run of Arabic shows
+  // mirrored, its brackets swapped. glyph() reads what is shown.
+  enum class Layout { kAsHeld, kKitty };
+  void useLayout(Layout layout) { layout_ = layout; }
+
+  // The cell's first code point, as shown; an empty cell reads as U' '.
   char32_t glyph(int col, int row) const;
   std::string rowText(int row) const;          // UTF-8 of the whole row, empty cells as spaces
   std::string text() const;                    // all rows, trailing spaces cut, joined by '\n'
@@ -70,6 +84,7 @@ class VtermScreen {
   };
 
   void feedRaw(std::string_view bytes);
+  char32_t held(int col, int row) const;
 
   int rows_, cols_;
   std::unique_ptr<VTerm, FreeVterm> vt_;
@@ -81,6 +96,8 @@ class VtermScreen {
   bool altScreen_ = false;
   int bells_ = 0;
   int scrolledOff_ = 0;
+  Layout layout_ = Layout::kAsHeld;
+  int viewCol_ = 0, viewRow_ = 0;
 };
 
 }  // namespace testsupport

@@ -161,6 +161,19 @@ const Case kKeyForms[] = {
     {"\x1b[" + std::string(1000, ';') + "$5~k", {'5', '~', 'k'}},
     {"\x1b[?" + std::string(40, '1') + "$yk", {'k'}},
     {"\x1b[" + std::string(40, '1') + "$yk", {'k'}},
+    // A terminal's answers to the questions of who it is, come late or unasked: no key.
+    {"\x1bP>|XTerm(379)\x1b\\q", {'q'}},
+    {"\x1bP>|tmux 3.3a\x07q", {'q'}},
+    {"\x1b[>41;379;0cq", {'q'}},
+    {"\x1b[>0;115;0c\x1b[>1c\x1b[>cq", {'q'}},
+    {"\x1bP>|" + std::string(300, 'v') + "\x1b\\q", {'q'}},
+    {"\x1bP>|ab\rk", {0x0D, 'k'}},         // cut off by a control, which counts
+    {"\x1bP>|ab\x1b[Ak", {0, 0x48, 'k'}},  // or by another sequence
+    // Alt+Shift+P, alone or not followed by the answer's "> |".
+    {"\x1bP", {0, 0x19}},
+    {"\x1bPk", {0, 0x19, 'k'}},
+    {"\x1bP>", {0, 0x19, '>'}},
+    {"\x1bP>x", {0, 0x19, '>', 'x'}},
     // UTF-8.
     {"\xdb\xb1", {0x81}},      // Persian digit one
     {"\xe2\x95\x90", {0xCD}},  // double horizontal
@@ -241,7 +254,9 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
 }
 
 TEST(KeyDecoder, TimeoutDropsOtherPartialSequences) {
-  for (std::string partial : {"\x1b[", "\x1b[1;", "\x1b[[", "\xdb", "\xf0\x9f\x98", "\x1b\xdb"}) {
+  for (const std::string& partial :
+       std::vector<std::string>{"\x1b[", "\x1b[1;", "\x1b[[", "\xdb", "\xf0\x9f\x98", "\x1b\xdb",
+                                "\x1bP>|XTe", "\x1bP>|" + std::string(500, 'v'), "\x1b[>1;4"}) {
     SCOPED_TRACE(printable(partial));
     pc::KeyDecoder decoder;
     pc::TypeAhead queue;
@@ -375,6 +390,84 @@ TEST(KeyDecoder, ExpectedCursorReportNeverReachesTheKeys) {
     for (char b : c.input) singles.emplace_back(1, b);
     SCOPED_TRACE("byte by byte");
     expectRun(decodeExpectingReport(singles), c);
+  }
+}
+
+// The answers of who the terminal is come before the report; what came is kept, never a key,
+// wherever the reads split it and whatever keys were typed between the answers.
+struct AnswerCase {
+  std::string input;
+  Keys keys;
+  pc::TerminalAnswers answers;
+};
+
+const AnswerCase kAnswerForms[] = {
+    {"\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[2;2R", {}, {"XTerm(379)", {{41, 379, 0}}}},
+    {"a\x1bP>|kitty(0.26.5)\x1b\\b\x1b[>1;4000;26cc\x1b[2;2Rd",
+     {'a', 'b', 'c', 'd'},
+     {"kitty(0.26.5)", {{1, 4000, 26}}}},
+    {"\x1bP>|tmux 3.3a\x07\x1b[>84;0;0c\x1b[2;2R", {}, {"tmux 3.3a", {{84, 0, 0}}}},
+    {"\x1b[>65;7006;1c\x1b[2;2R", {}, {std::nullopt, {{65, 7006, 1}}}},
+    {"\x1b[>1c\x1b[2;2R", {}, {std::nullopt, {{1, 0, 0}}}},
+    {"\x1b[2;2R", {}, {}},                               // answers neither
+    {"\x1b[?62;22c\x1b[2;2R", {}, {}},                   // primary DA for the secondary
+    {"\x1bP>|\x1b\\\x1b[2;2R", {}, {"", std::nullopt}},  // an empty text
+    // The first of each counts, and only until the report.
+    {"\x1b[>1;2;3c\x1b[>4;5;6c\x1b[2;2R\x1bP>|late\x1b\\\x1b[>7;8;9ck",
+     {'k'},
+     {std::nullopt, {{1, 2, 3}}}},
+    // A long text: its start is kept.
+    {"\x1bP>|" + std::string(100, 'v') + "\x1b\\\x1b[2;2R", {}, {std::string(64, 'v'), {}}},
+    // Numbers that fit no answer: nothing kept, no key.
+    {"\x1b[>1234567;1;1c\x1b[>1:2c\x1b[>1;2;3;4c\x1b[2;2R", {}, {}},
+};
+
+TEST(KeyDecoder, AnswersBeforeTheReportAreKeptAndNeverKeys) {
+  auto run = [](const std::vector<std::string>& pieces, const AnswerCase& c) {
+    pc::KeyDecoder decoder;
+    pc::TypeAhead queue;
+    decoder.expectCursorReport();
+    for (const std::string& piece : pieces) decoder.feed(bytesOf(piece), queue);
+    decoder.expire(queue);
+    EXPECT_EQ(drain(queue), c.keys);
+    EXPECT_EQ(decoder.takeCursorReport(), (pc::CursorReport{2, 2}));
+    EXPECT_EQ(decoder.answers().version, c.answers.version);
+    EXPECT_EQ(decoder.answers().attributes, c.answers.attributes);
+  };
+  for (const AnswerCase& c : kAnswerForms) {
+    SCOPED_TRACE(printable(c.input));
+    run({c.input}, c);
+    for (std::size_t split = 1; split < c.input.size(); ++split) {
+      SCOPED_TRACE("split at " + std::to_string(split));
+      run({c.input.substr(0, split), c.input.substr(split)}, c);
+    }
+    std::vector<std::string> singles;
+    for (char b : c.input) singles.emplace_back(1, b);
+    SCOPED_TRACE("byte by byte");
+    run(singles, c);
+  }
+}
+
+// The start of an answer waits longer than a key's sequence: while the report is due, any
+// sequence may be one; later, only those no key begins with.
+TEST(KeyDecoder, TheStartOfAnAnswerIsHeldAsSuch) {
+  struct Held {
+    const char* bytes;
+    bool expecting, answer;
+  } cases[] = {
+      {"\x1b", true, true},    {"\x1b[2;", true, true},     {"\x1bP", true, true},
+      {"\x1b", false, false},  {"\x1b[2;", false, false},   {"\x1bP", false, false},
+      {"\x1bP>", false, true}, {"\x1bP>|Kon", false, true}, {"\x1b[>1;1", false, true},
+      {"\xdb", true, false},   {"\xdb", false, false},
+  };
+  for (const Held& c : cases) {
+    SCOPED_TRACE(printable(c.bytes) + (c.expecting ? " while the report is due" : ""));
+    pc::KeyDecoder decoder;
+    pc::TypeAhead queue;
+    if (c.expecting) decoder.expectCursorReport();
+    decoder.feed(bytesOf(c.bytes), queue);
+    EXPECT_TRUE(decoder.pending());
+    EXPECT_EQ(decoder.holdsAnswer(), c.answer);
   }
 }
 

@@ -27,7 +27,7 @@ TEST(FrameDiff, FrameOfVideoJoinsEachCellWithItsRightNeighbour) {
   for (int i = 0; i < pc::kColumns * pc::kRows; ++i) {
     v.cells[i] = {static_cast<std::uint8_t>(i * 7 % 256), static_cast<std::uint8_t>(i % 256)};
   }
-  Frame f = pc::frameOf(v);
+  Frame f = pc::frameOf(v, true);
   for (int y = 1; y <= pc::kRows; ++y) {
     for (int x = 1; x <= pc::kColumns; ++x) {
       std::uint8_t right = x < pc::kColumns ? v.at(x + 1, y).ch : std::uint8_t{' '};
@@ -49,7 +49,7 @@ Frame rowsNumbered() {
   for (int y = 1; y <= pc::kRows; ++y) {
     for (int x = 1; x <= 60; ++x) v.at(x, y) = {static_cast<std::uint8_t>('A' + y), 0x1E};
   }
-  return pc::frameOf(v);
+  return pc::frameOf(v, true);
 }
 
 // Which cells look changed: a letter, a background, a blank's foreground only under the

@@ -1,6 +1,6 @@
 // The real program on a pseudo-terminal under the terminal types it must paint right, at 80
 // columns and wider: each state of a session looks as it does on an 80x25 xterm-256color, and
-// past column 80 (and row 25) the terminal keeps its default background.
+// in a larger terminal it stands in the middle, every cell around it a blank in the PC's black.
 
 #include <gtest/gtest.h>
 
@@ -86,12 +86,26 @@ testing::AssertionResult same(const Snapshot& want, const Snapshot& got) {
   return bad == 0 ? testing::AssertionSuccess() : (result << bad << " differences");
 }
 
-testing::AssertionResult defaultOutside(const VtermScreen& s) {
-  for (int y = 1; y <= s.rows(); ++y) {
-    for (int x = y > 25 ? 1 : 81; x <= s.cols(); ++x) {
-      if (s.glyph(x, y) != U' ' || s.bgIndex(x, y) != -2) {
+// Where the screen's top-left cell stands in the terminal: `left` columns and `top` rows in.
+struct Place {
+  int left, top;
+};
+Place placeIn(const Terminal& t) {
+  return {(t.cols - 80) / 2, t.rows > 25 ? (t.rows - 25) / 2 : 0};
+}
+
+// Every cell of the terminal outside the screen a blank on the PC's black; `s` is read from the
+// screen's top-left.
+testing::AssertionResult blackOutside(const VtermScreen& s, const Terminal& t) {
+  const Place at = placeIn(t);
+  for (int y = 1; y <= t.rows; ++y) {
+    for (int x = 1; x <= t.cols; ++x) {
+      if (x > at.left && x <= at.left + 80 && y > at.top && y <= at.top + 25) continue;
+      int col = x - at.left, row = y - at.top;
+      if (s.glyph(col, row) != U' ' || s.bgIndex(col, row) == -2 ||
+          !(s.bg(col, row) == Rgb{0, 0, 0})) {
         return testing::AssertionFailure()
-               << "cell " << x << "," << y << " bg index " << s.bgIndex(x, y);
+               << "cell " << x << "," << y << " bg index " << s.bgIndex(col, row);
       }
     }
   }
@@ -107,16 +121,20 @@ std::vector<Snapshot> session(const Terminal& t, bool checkOutside) {
   if (t.tmux) options.env.push_back("TMUX=/tmp/tmux-test/default,1,0");
   PtyProcess program(options);
   LiveScreen live(program, t.rows, t.cols);
+  live.viewFrom(placeIn(t).left + 1, placeIn(t).top + 1);
+  // kitty lays out the runs it draws in one font by itself: what it shows is checked.
+  if (std::string_view(t.term) == "xterm-kitty") live.useLayout(VtermScreen::Layout::kKitty);
   std::vector<Snapshot> shots;
   auto take = [&](const LiveScreen::Check& state) {
     bool outsideOk = true;
     bool reached = live.waitFor([&](const VtermScreen& s) {
-      if (checkOutside && !defaultOutside(s)) outsideOk = false;
+      // Once the first frame is on the terminal: before it, the terminal is as it was found.
+      if (checkOutside && s.frames() >= 1 && !blackOutside(s, t)) outsideOk = false;
       return state(s);
     });
     EXPECT_TRUE(reached);
-    EXPECT_TRUE(outsideOk) << "a frame coloured the terminal past column 80";
-    EXPECT_TRUE(defaultOutside(live.screen()));
+    EXPECT_TRUE(outsideOk) << "a frame left the terminal around the screen other than black";
+    EXPECT_TRUE(blackOutside(live.screen(), t));
     shots.push_back(snapshot(live.screen()));
   };
   take(atIntro);
@@ -133,7 +151,7 @@ std::vector<Snapshot> session(const Terminal& t, bool checkOutside) {
 
 class Terminals : public testing::TestWithParam<Terminal> {};
 
-TEST_P(Terminals, ShowEachStateAsXtermDoesAndNothingPastColumn80) {
+TEST_P(Terminals, ShowEachStateAsXtermDoesCentredOnBlack) {
   static const std::vector<Snapshot> reference = session({"xterm-256color", 25, 80}, false);
   ASSERT_EQ(reference.size(), 4u);
   // The cursor after the result's labels rests on a blank in black on grey.

@@ -125,6 +125,41 @@ testing::AssertionResult shows(const VtermScreen& s, const Video& v, ColorMode m
   return bad == 0 ? testing::AssertionSuccess() : (result << bad << " mismatches");
 }
 
+// How a terminal with bce is cleared: the pen reset and set to the PC's black, which the erase
+// fills the whole terminal with.
+std::string clearIn(ColorMode mode) {
+  const char* black = mode == ColorMode::kTrueColor ? "48;2;0;0;0"
+                      : mode == ColorMode::k256     ? "48;5;16"
+                                                    : "40";
+  return std::string("\x1b[0;") + black + "m\x1b[2J";
+}
+
+// Every cell of the terminal outside the screen's 80 x `rows` cells from (left + 1, top + 1):
+// a blank on the PC's black, as a monitor's border.
+testing::AssertionResult blackAround(const VtermScreen& s, int left, int top, int rows) {
+  for (int y = 1; y <= s.rows(); ++y) {
+    for (int x = 1; x <= s.cols(); ++x) {
+      if (x > left && x <= left + pc::kColumns && y > top && y <= top + rows) continue;
+      if (s.glyph(x, y) != U' ' || s.bgIndex(x, y) == -2 ||
+          !(s.bg(x, y) == testsupport::Rgb{0, 0, 0}) || s.blink(x, y)) {
+        return testing::AssertionFailure()
+               << "cell " << x << "," << y << ": U+" << std::hex << int(s.glyph(x, y)) << " on "
+               << toString(s.bg(x, y)) << " (index " << std::dec << s.bgIndex(x, y) << ")";
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// `shows` for a screen that stands `left` columns and `top` rows into the terminal.
+testing::AssertionResult showsAt(VtermScreen& s, int left, int top, const Video& v, ColorMode mode,
+                                 int rows) {
+  s.viewFrom(left + 1, top + 1);
+  testing::AssertionResult result = shows(s, v, mode, rows);
+  s.viewFrom(1, 1);
+  return result;
+}
+
 int count(std::string_view text, std::string_view part) {
   int n = 0;
   for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
@@ -153,7 +188,7 @@ TEST(Painter, FirstPaintShowsEveryCellInEachColourMode) {
     std::string out;
     painter.paint(video, 25, out);
 
-    EXPECT_EQ(out.rfind(std::string(kBegin) + "\x1b[0m\x1b[2J", 0), 0u);
+    EXPECT_EQ(out.rfind(std::string(kBegin) + clearIn(c.mode), 0), 0u);
     EXPECT_EQ(out.substr(out.size() - kEnd.size() - 7), "\x1b[9;17H" + std::string(kEnd));
     EXPECT_EQ(count(out, "2026"), 2);
     // Fed in small pieces, so sequences and the frame marker arrive split.
@@ -177,12 +212,14 @@ int countCsi(std::string_view text, char final) {
   return n;
 }
 
+// With bce the clear itself leaves the screen in the PC's black: its one erase and the cell
+// under the cursor; without, the clear in the terminal's own colours and every blank written.
 TEST(Painter, BlankScreenNeedsOneColourCodeAndAnEraseOrTheBlanksOfEachRow) {
   struct Case {
     bool erase;
     int erases;
     std::size_t maxBytes;
-  } cases[] = {{true, 25, 25 * (4 + 5) + 60}, {false, 0, 2000 + 25 * 7 + 60}};
+  } cases[] = {{true, 0, 60}, {false, 0, 2000 + 25 * 7 + 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.erase ? "erasing" : "not erasing");
     TerminalCaps caps = testsupport::fullCaps(ColorMode::kTrueColor);
@@ -364,7 +401,8 @@ TEST(Painter, ABoxMovedOneRowScrollsItsRegion) {
 
 // A screen of blanks in one colour (the exit's) is one erase of the whole screen, with bce, on a
 // terminal of exactly the screen's size, whether the frame before it is known or not; elsewhere
-// ED would fill more than the screen, and the rows are erased one by one.
+// ED would fill more than the screen (its border is the PC's black), and the rows are erased
+// one by one.
 TEST(Painter, AScreenOfBlanksIsOneEraseOnATerminalOfItsSize) {
   Video blank;
   for (Cell& c : blank.cells) c = {' ', 0x1F};
@@ -395,12 +433,11 @@ TEST(Painter, AScreenOfBlanksIsOneEraseOnATerminalOfItsSize) {
     out.clear();
     painter.paint(blank, 25, out);
     screen.feed(out);
-    EXPECT_TRUE(shows(screen, blank, ColorMode::k256, 25));
+    const int left = (c.columns - 80) / 2;
+    EXPECT_TRUE(showsAt(screen, left, 0, blank, ColorMode::k256, 25));
     EXPECT_EQ(count(out, "\x1b[2J"), c.erases + (c.known ? 0 : 1)) << testing::PrintToString(out);
     EXPECT_LE(out.size(), c.maxBytes);
-    for (int y = 1; y <= 25; ++y) {
-      for (int x = 81; x <= c.columns; ++x) ASSERT_EQ(screen.bgIndex(x, y), -2) << x << "," << y;
-    }
+    EXPECT_TRUE(blackAround(screen, left, 0, 25));
   }
 }
 
@@ -447,7 +484,7 @@ TEST(Painter, WithTwentyFourRowsTheLastRowIsNeverSent) {
   for (int x = 1; x <= 80; ++x) {
     SCOPED_TRACE(x);
     EXPECT_EQ(tall.glyph(x, 25), U' ');
-    EXPECT_EQ(tall.bgIndex(x, 25), -2);
+    EXPECT_EQ(tall.bgIndex(x, 25), 16);  // as the clear left it, in the PC's black
   }
 
   video.at(5, 25) = {'z', 0x4F};
@@ -510,17 +547,12 @@ TEST(Painter, InvalidateRepaintsOverGarbage) {
     painter.invalidate();
     out.clear();
     painter.paint(video, 25, out);
-    EXPECT_EQ(out.rfind(std::string(kBegin) + "\x1b[0m\x1b[2J", 0), 0u);
+    EXPECT_EQ(out.rfind(std::string(kBegin) + clearIn(c.mode), 0), 0u);
     screen.feed(out);
+    // Told nothing of the terminal's size, the painter puts the screen at its top-left; the
+    // clear leaves the rest in the PC's black.
     EXPECT_TRUE(shows(screen, video, c.mode, 25));
-    for (int y = 1; y <= 30; ++y) {
-      for (int x = y > 25 ? 1 : 81; x <= 100; ++x) {
-        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-        ASSERT_EQ(screen.glyph(x, y), U' ');
-        ASSERT_EQ(screen.bgIndex(x, y), -2);
-        ASSERT_FALSE(screen.blink(x, y));
-      }
-    }
+    EXPECT_TRUE(blackAround(screen, 0, 0, 25));
   }
 }
 
@@ -597,7 +629,7 @@ TEST(Painter, NoticeInvalidatesAndRingsAPendingBell) {
   VtermScreen screen(24, 80);
   screen.feed("leftover notice");
   screen.feed(out);
-  EXPECT_EQ(out.rfind(std::string(kBegin) + "\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(out.rfind(std::string(kBegin) + clearIn(ColorMode::k16), 0), 0u);
   EXPECT_TRUE(shows(screen, video, ColorMode::k16, 24));
 }
 
@@ -645,13 +677,9 @@ TEST(Painter, EachTerminalTypeGetsTheSameFramesInWhatItsEntryHas) {
         painter.paint(video, 25, out);
         all += out;
         EXPECT_EQ(screen.feedFrames(out, [](int) {}), 1);
-        EXPECT_TRUE(shows(screen, video, caps.colorMode, 25));
-        for (int y = 1; y <= 25; ++y) {
-          for (int x = 81; x <= width; ++x) {
-            ASSERT_EQ(screen.bgIndex(x, y), -2) << "past column 80 at " << x << "," << y;
-            ASSERT_EQ(screen.glyph(x, y), U' ') << x << "," << y;
-          }
-        }
+        const int left = (width - 80) / 2;
+        EXPECT_TRUE(showsAt(screen, left, 0, video, caps.colorMode, 25));
+        EXPECT_TRUE(blackAround(screen, left, 0, 25));
       }
       EXPECT_EQ(testsupport::unsupportedSequences(all, entry), std::vector<std::string>{});
     }
@@ -748,10 +776,11 @@ TEST(Painter, WithoutEchARunToTheRowsEndIsErasedByElAt80Columns) {
     out.clear();
     painter.paint(video, 25, out);
     screen.feed(out);
-    EXPECT_TRUE(shows(screen, video, ColorMode::k256, 25));
+    const int left = (width - 80) / 2;
+    EXPECT_TRUE(showsAt(screen, left, 0, video, ColorMode::k256, 25));
     EXPECT_EQ(countCsi(out, 'K'), width == 80 ? 1 : 0) << testing::PrintToString(out);
     EXPECT_EQ(countCsi(out, 'X'), 0);
-    for (int x = 81; x <= width; ++x) ASSERT_EQ(screen.bgIndex(x, 7), -2) << x;
+    EXPECT_TRUE(blackAround(screen, left, 0, 25));
   }
 }
 
@@ -900,10 +929,11 @@ TEST(Painter, NoEchReachesTheRightEdgeOfAnEightyColumnTerminal) {
   }
 }
 
-// Konsole and mlterm reorder right-to-left text by themselves: the cell left of each row's
-// first Persian letter carries LEFT-TO-RIGHT OVERRIDE, which keeps the visual order, and is
-// never left to an erase. Rows without a letter get none, nor does a frame held to ASCII.
-TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
+// A terminal that reorders right-to-left text by itself and ignores the BiDi modes: the first
+// cell of each row with a Persian letter carries LEFT-TO-RIGHT OVERRIDE, which keeps the visual
+// order, and is never left to an erase. Rows without a letter get none, nor does a frame held
+// to ASCII.
+TEST(Painter, TheFirstCellOfARowWithALetterCarriesTheOverride) {
   const std::string lro = "\xe2\x80\xad";
   for (bool erase : {true, false}) {
     SCOPED_TRACE(erase ? "erasing" : "not erasing");
@@ -924,9 +954,10 @@ TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
     out.clear();
     painter.paint(v, 25, out);
     EXPECT_EQ(count(out, lro), 1) << testing::PrintToString(out);
-    EXPECT_NE(out.find(" " + lro), std::string::npos) << "written, not erased";
+    EXPECT_NE(out.find("\x1b[5H " + lro), std::string::npos) << "written at column 1, not erased";
     VtermScreen screen;
     screen.feed(out);
+    EXPECT_EQ(screen.glyph(1, 5), U' ');
     EXPECT_EQ(screen.glyph(29, 5), U' ');
     EXPECT_EQ(screen.glyph(30, 5), pc::joinedGlyph(0x93, 0xF5));
     // The row changes elsewhere: the override stays where it is.
@@ -934,6 +965,15 @@ TEST(Painter, TheCellBeforeARowsFirstLetterCarriesTheOverride) {
     out.clear();
     painter.paint(v, 25, out);
     EXPECT_EQ(count(out, lro), 0);
+    // The row's letters go: so does the override, its cell written again without it.
+    for (int i = 0; i < 3; ++i) v.at(30 + i, 5) = v.at(50 + i, 5) = {' ', 0x17};
+    out.clear();
+    painter.paint(v, 25, out);
+    EXPECT_EQ(count(out, lro), 0);
+    EXPECT_NE(out.find("\x1b[5H "), std::string::npos) << testing::PrintToString(out);
+    screen.feed(out);
+    EXPECT_EQ(screen.glyph(1, 5), U' ');
+    EXPECT_EQ(screen.glyph(30, 5), U' ');
   }
 }
 
