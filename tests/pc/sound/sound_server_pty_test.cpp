@@ -3,7 +3,8 @@
 // the server free to suspend its sink. A server that goes away, hangs or comes back: the bell
 // stands in once for each cue that cannot be played, nothing runs between cues, and the
 // program ends at once. Skipped, with the reason, where the server cannot run. Without a
-// sound device, every cue rings once, however close it follows the one before.
+// sound device, every cue rings once, however close it follows the one before; a pulse device
+// without its server plays to its fallback.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -561,6 +562,27 @@ TEST(SoundServer, WithoutADeviceEveryTypedAheadCueRings) {
     EXPECT_EQ(p.live.bells(), 1 + 3);
     EXPECT_LT(p.exitTime(), 1s);
   }
+}
+
+// A pulse device whose server is not there, with ALSA's null device as its fallback, as a
+// desktop's configuration may have it: each cue goes to the fallback, and none rings.
+TEST(SoundServer, APulseDeviceWithoutItsServerPlaysToItsFallbackAndRingsNothing) {
+  Sandbox dir;
+  PtyOptions options{.cwd = dir.path()};
+  options.env.push_back("ALSA_CONFIG_PATH=" + sourceFile("tests/pulse-fallback-alsa.conf"));
+  PtyProcess program(options);
+  LiveScreen live(program);
+  ASSERT_TRUE(program.waitFrames(1));
+  program.send("k");
+  ASSERT_TRUE(live.waitFor(waitingAtHeightPrompt));
+  program.send("1.80\r70\r");
+  ASSERT_TRUE(live.waitFor(atResult));
+  std::this_thread::sleep_for(1s);  // the music played out
+  live.update();
+  EXPECT_EQ(live.bells(), 0) << "the banner's beep, the weight's or the music rang";
+  program.send("o");
+  auto status = program.wait(5s);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 // When each of the next `count` bells reached the terminal, waiting up to `timeout` for each.
