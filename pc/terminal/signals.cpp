@@ -56,7 +56,6 @@ bool endsByDefault(int sig) {
     case SIGPROF:
     case SIGIO:
     case SIGPWR:
-    case SIGSYS:
       return true;
     default:
       return sig >= SIGRTMIN && sig <= SIGRTMAX;

@@ -67,7 +67,8 @@ struct TerminalEnvironment {
   static TerminalEnvironment ofProcess();  // this process's variables
 };
 
-// The capabilities under `env` of a terminal whose entry is `entry` (none: the safe subset).
+// The capabilities under `env` of a terminal whose entry is `entry`; with none, the safe subset
+// and what the environment adds.
 // COLORTERM "truecolor" or "24bit" gives 24-bit colour, except inside GNU screen, which passes
 // the outer terminal's COLORTERM on yet has no 24-bit colour of its own (every cell would show
 // black on white); an entry of 256 colours or more gives 256, else 16. Inside tmux cells are

@@ -4,7 +4,8 @@
 // standard error caught meanwhile: on a corrupted entry the library prints there, which would
 // stay on the user's screen, and an entry it complains about is not trusted. An entry that does
 // not arrive in time (a FIFO in its place, a hung file system) is given up. Either way there is
-// no entry, the painter keeps to the safe subset, and start-up goes on.
+// no entry, the capabilities are the safe subset with what the environment adds, and start-up
+// goes on.
 
 #include <chrono>
 #include <optional>
