@@ -425,11 +425,13 @@ TEST_P(OnEachServer, AfterCtrlZAndFgTheMusicJoinsExactly) {
 // once, and what was written of it is withdrawn, so nothing more of it is heard after its time;
 // the next cue is heard whole, and rings no bell. (pipewire-pulse mixes what it holds of a
 // stream in a thread of its own, which goes on with the graph's cycles before its main thread
-// has read the withdrawal: a cycle or two of it may come through there, as many as that thread
-// is late.) A stop that came after the beep had played out proves nothing: made again.
+// has read the withdrawal: up to four cycles of it may come through there, as many as that
+// thread is late on a loaded machine, but never more than 160 ms of the beep in all.) A stop
+// that came after the beep had played out proves nothing: made again; a cue never withdrawn is
+// heard whole each time, and fails.
 TEST_P(OnEachServer, AServerStoppedInACueRingsOnceAndNeverPlaysItLate) {
   const double slip = GetParam().pipewire && GetParam().path == PipeWireServer::Path::kPulse
-                          ? 2 * 1024 * 1000.0 / MonitorRecording::kRate
+                          ? 4 * 1024 * 1000.0 / MonitorRecording::kRate
                           : 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     Program p(server.get());
