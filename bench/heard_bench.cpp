@@ -2,13 +2,10 @@
 // 48 kHz on a private runtime directory, its monitor recorded while the real program goes
 // through rounds of the cycle (the height prompt's beep, the weight prompt's beep, the
 // result's tune: three cues a round), each cue after a couple of seconds of silence.
-//   --server=pulseaudio      PulseAudio, through ALSA's pulse plugin (the default)
-//   --server=pipewire-pulse  PipeWire with wireplumber, through the pulse plugin and
-//                            pipewire-pulse
-//   --server=pipewire-alsa   the same PipeWire through its own ALSA plugin (installed, or
-//                            unpacked under $VARMOTIS_PIPEWIRE_ALSA)
-//   --loops=N                N busy loops on the machine meanwhile (default 0)
-//   --rounds=N               rounds of three cues (default 12)
+//   --server=NAME    one of the servers of support/sound_servers.hpp (the default: the first)
+//   --servers        prints the servers' names, one a line, and nothing else
+//   --loops=N        N busy loops on the machine meanwhile (default 0)
+//   --rounds=N       rounds of three cues (default 12)
 // From the recording: cues broken (heard in pieces, cut or lost) and dropouts inside them,
 // each tone's length and the music's total, and the onset: from the moment the program
 // sounded a cue (the frame painted just before it: the weight screen, the weight's Enter;
@@ -17,7 +14,8 @@
 // server at rest for 10 s at the choice: the program's wake-ups and CPU, the server's CPU and
 // wake-ups (every daemon of it), beside the server's alone at rest before the program started.
 // Under PipeWire, how often its log says the graph changed its cycle
-// ("new quantum") or found a client too slow while the program ran; and the program's peak
+// ("new quantum") or found a client too slow while the program ran (the recorder aside); and
+// the program's peak
 // memory. Run it as a user without real-time rights, as a desktop user is.
 
 #include <signal.h>
@@ -35,10 +33,9 @@
 #include <sstream>
 #include <thread>
 
-#include "support/pipewire_server.hpp"
-#include "support/pulse_server.hpp"
 #include "support/report.hpp"
 #include "support/session.hpp"
+#include "support/sound_servers.hpp"
 
 namespace {
 
@@ -62,10 +59,14 @@ constexpr Step kMusic[] = {{1193181.0 / 1193, 100},
                            {1193181.0 / 954, 100},
                            {1193181.0 / 5965, 200}};
 
+using testsupport::kSoundServers;
+using testsupport::SoundServerKind;
+
 struct Options {
-  std::string server = "pulseaudio";
+  std::string server = kSoundServers[0].name;
   int loops = 0;
   int rounds = 12;
+  bool list = false;
 };
 Options& options() {
   static Options o;
@@ -154,28 +155,32 @@ class BusyLoops {
   std::vector<pid_t> pids_;
 };
 
-int count(const std::string& text, const char* what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
+// The lines of PipeWire's log that say the graph changed its cycle or found a client too slow,
+// but for the benchmark's own recorder (parec, which 14 busy loops can hold up as well).
+std::vector<std::string> graphComplaints(const std::string& log) {
+  std::vector<std::string> found;
+  std::stringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    bool complaint =
+        line.find("new quantum") != std::string::npos || line.find("too slow") != std::string::npos;
+    if (complaint && line.find("(parec") == std::string::npos) found.push_back(line);
+  }
+  return found;
 }
 
 void heard(benchmark::State& state) {
   std::unique_ptr<testsupport::SoundServer> server;
   std::vector<pid_t> serverPids;
   testsupport::PipeWireServer* pipewire = nullptr;
-  if (options().server == "pulseaudio") {
-    auto pulse = std::make_unique<testsupport::PulseServer>();
-    serverPids = {pulse->pid()};
-    server = std::move(pulse);
-  } else {
-    auto pw = std::make_unique<testsupport::PipeWireServer>(
-        options().server == "pipewire-alsa" ? testsupport::PipeWireServer::Path::kAlsa
-                                            : testsupport::PipeWireServer::Path::kPulse);
-    serverPids = pw->pids();
-    pipewire = pw.get();
-    server = std::move(pw);
+  const SoundServerKind* chosen =
+      std::find_if(std::begin(kSoundServers), std::end(kSoundServers),
+                   [](const SoundServerKind& s) { return options().server == s.name; });
+  if (chosen == std::end(kSoundServers)) {
+    return state.SkipWithError(("no server named " + options().server).c_str());
   }
+  server = testsupport::startSoundServer(*chosen);
+  serverPids = server->pids();
+  if (chosen->pipewire) pipewire = static_cast<testsupport::PipeWireServer*>(server.get());
   if (!server->failure().empty()) return state.SkipWithError(server->failure().c_str());
   // The server alone at rest, for comparison: its sink suspended, no client at all.
   double aloneMs = 0;
@@ -271,14 +276,9 @@ void heard(benchmark::State& state) {
   recording.reset();
   std::sort(onsets.begin(), onsets.end());
   if (onsets.empty()) return state.SkipWithError("no cue heard whole");
-  std::string log = pipewire ? pipewire->log().substr(logBefore) : "";
-  std::stringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("new quantum") != std::string::npos ||
-        line.find("too slow") != std::string::npos) {
-      std::fprintf(stderr, "%s\n", line.c_str());
-    }
-  }
+  std::vector<std::string> complaints =
+      graphComplaints(pipewire ? pipewire->log().substr(logBefore) : "");
+  for (const std::string& line : complaints) std::fprintf(stderr, "%s\n", line.c_str());
 
   // At rest at the choice, nothing recorded: the stream is closed and the sink suspends
   // (wireplumber suspends it after 5 s without a stream).
@@ -329,7 +329,7 @@ void heard(benchmark::State& state) {
   record(state, name("wake-ups at rest, server"), static_cast<double>(serverWakes),
          static_cast<double>(aloneWakes));
   record(state, name("graph cycle changes and slow clients"),
-         count(log, "new quantum") + count(log, "too slow"));
+         static_cast<double>(complaints.size()));
   record(state, name("peak RSS"), static_cast<double>(*peak) / 1e6);
 }
 
@@ -343,6 +343,8 @@ std::vector<char*> takeOptions(int argc, char** argv) {
       options().loops = std::max(0, std::atoi(argv[i] + 8));
     } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
       options().rounds = std::max(1, std::atoi(argv[i] + 9));
+    } else if (std::strcmp(argv[i], "--servers") == 0) {
+      options().list = true;
     } else {
       rest.push_back(argv[i]);
     }
@@ -354,20 +356,20 @@ std::vector<char*> takeOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   std::vector<char*> args = takeOptions(argc, argv);
+  if (options().list) {
+    for (const SoundServerKind& s : kSoundServers) std::printf("%s\n", s.name);
+    return 0;
+  }
   return bench::main(static_cast<int>(args.size()), args.data(), [] {
     using Kind = Target::Kind;
-    int cues = options().rounds * 3;
     bench::add(
         "heard",
-        {{name("cues broken or lost"),
-          "",
-          0,
-          {Kind::kAtMost, options().loops >= 14 ? 1.0 : 0.0},
-          "cues"},
+        {{name("cues broken or lost"), "", 0, {Kind::kAtMost, 0}, "cues"},
          {name("dropouts inside cues"), "", 0, {Kind::kAtMost, 0}, ""},
          {name("onset, min"), "ms", 1, {Kind::kReport, 0}, ""},
-         {name("onset, median"), "ms", 1, {Kind::kAtMost, 20}, ""},
-         {name("onset, max"), "ms", 1, {Kind::kAtMost, 30}, ""},
+         // One cycle of PipeWire's graph (21.3 ms) is the floor: a cue waits for the next one.
+         {name("onset, median"), "ms", 1, {Kind::kAtMost, 13}, ""},
+         {name("onset, max"), "ms", 1, {Kind::kAtMost, 24}, ""},
          {name("beep length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
          {name("music tone length, worst error"), "ms", 2, {Kind::kAtMost, 1}, ""},
          {name("music total"), "ms", 2, {Kind::kWithin, 700, 1}, "nominal"},
@@ -378,6 +380,5 @@ int main(int argc, char** argv) {
          {name("graph cycle changes and slow clients"), "", 0, {Kind::kAtMost, 0}, ""},
          {name("peak RSS"), "MB", 2, {Kind::kAtMost, 10}, ""}},
         heard);
-    (void)cues;
   });
 }

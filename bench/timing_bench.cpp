@@ -4,20 +4,24 @@
 // arrives, and the seventh ends when the beep after it starts. Run without a sound device, the
 // beep rings the terminal bell, so its start arrives as a frame of its own (a BEL).
 //
-// Tune: music() in this process on a machine with no terminal, no sound device and the real
-// clock; each tone's start and end as the speaker's clock recorded them (its observer).
+// Tune: music() in this process on a machine with no terminal and the real clock, played to
+// a device that records what it is given (ALSA's null device behind its file plugin); each
+// tone's length as the recording holds it.
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "pc/machine.hpp"
 #include "screen/cues.hpp"
 #include "support/frame_end.hpp"
 #include "support/memory_machine.hpp"
 #include "support/program_screens.hpp"
+#include "support/pulse_server.hpp"
+#include "support/recording_device.hpp"
 #include "support/report.hpp"
+#include "support/scoped_env.hpp"
 #include "support/session.hpp"
-#include "support/speaker_log.hpp"
 
 namespace {
 
@@ -69,17 +73,26 @@ void slide(benchmark::State& state) {
 }
 
 void music(benchmark::State& state) {
-  testsupport::SpeakerLog log;
-  testsupport::bootMemoryMachine(false, std::nullopt, &log);
+  testsupport::RecordingDevice device;
+  testsupport::ScopedEnv alsa("ALSA_CONFIG_PATH", device.config());
+  pc::Machine& machine =
+      testsupport::bootMemoryMachine(false, std::nullopt, pc::Speaker::Output::kDevice);
   varmotis::music();
-  std::vector<pc::ToneEvent> e = log.events();
-  if (e.size() != 10) return state.SkipWithError("music() did not give five tones");
+  machine.delay(0ms);
+  for (int i = 0; i < 500 && (device.streamOpen() || device.streams().size() < 2); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  auto streams = device.streams();
+  if (streams.empty()) return state.SkipWithError("nothing recorded");
+  std::vector<testsupport::HeardTone> tones = testsupport::tonesIn(streams.back());
+  if (tones.size() != 5) return state.SkipWithError("music() did not give five tones");
   double total = 0;
   for (int tone = 0; tone < 5; ++tone) {
-    record(state, toneName(tone + 1), ms(e[2 * tone + 1].at - e[2 * tone].at), kTones[tone]);
+    const testsupport::HeardTone& t = tones[tone];
+    record(state, toneName(tone + 1), (t.end - t.start) * 1000 / 48000, kTones[tone]);
     total += kTones[tone];
   }
-  record(state, "music, 5 tones", ms(e[9].at - e[0].at), total);
+  record(state, "music, 5 tones", (tones[4].end - tones[0].start) * 1000 / 48000, total);
 }
 
 std::vector<Figure> slideFigures() {

@@ -10,7 +10,6 @@
 
 #include "pc/bios/command.hpp"
 #include "pc/display/notice_view.hpp"
-#include "pc/process/process_setup.hpp"
 
 namespace pc {
 
@@ -23,16 +22,13 @@ std::unique_ptr<Machine>& slot() {
 
 Machine* current = nullptr;  // the one machine alive, if any
 
-// The kernel wakes a sleeper a fraction of a millisecond late; over seven slide steps
-// that adds up. A delay sleeps to this much before its end and spins the rest.
-constexpr std::chrono::microseconds kWakeEarly{500};
 // How far a cue may run ahead of the clock: the longest cue with room to spare.
 constexpr std::chrono::seconds kRunAhead{1};
 
-// How long ppoll may sleep to wake at `until`: to the nanosecond, since a delay
-// rounded up to whole milliseconds would end late by up to one.
-timespec pollTimeout(Clock::time_point now, Clock::time_point until) {
-  auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
+// ppoll's timeout for a sleep of `span`: to the nanosecond, since a delay rounded up to whole
+// milliseconds would end late by up to one.
+timespec pollTimeout(Clock::duration span) {
+  auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(span);
   if (left < std::chrono::nanoseconds::zero()) left = {};
   if (left > std::chrono::seconds(60)) left = std::chrono::seconds(60);
   return {static_cast<time_t>(left.count() / 1'000'000'000),
@@ -48,16 +44,14 @@ Machine& Machine::get(const MachineOptions& options) {
 
 Machine::Machine(const MachineOptions& options)
     : options_(options),
+      time_(options.time != nullptr ? *options.time : realTime()),
+      session_(options.terminal),
       painter_(readTerminalCaps()),
       stdin_([this](std::string& append) { return refill(append); }),
-      stdinClosed_(options.terminal && parkClosedStandardDescriptors()),
-      session_(options.terminal),
-      stdinFd_(stdinClosed_ && options.stdinFd == 0 ? -1 : options.stdinFd) {
-  wakeOnTime();
+      stdinReader_(setUp_.stdinClosed() && options.stdinFd == 0 ? -1 : options.stdinFd),
+      cue_(time_),
+      audio_(soundOutput(options.audio)) {
   session_.useModes(terminalModes(painter_.caps()));
-  if (options_.audio == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
-    options_.audio = Speaker::Output::kNone;
-  }
   current = this;
 }
 
@@ -68,21 +62,12 @@ Machine::~Machine() {
   session_.end();
 }
 
-Clock::time_point Machine::now() const {
-  if (aheadUntil_) return *aheadUntil_;
-  return clockNow();
-}
-
-Clock::time_point Machine::clockNow() const {
-  if (options_.virtualClock) return virtualNow_;
-  return Clock::now() - stoppedTotal_;
-}
-
 void Machine::begin() {
   if (begun_) return;
   begun_ = true;
-  // The sound device opens now, in the background, at the first use of a device.
-  speaker_.emplace(options_.audio, options_.speakerObserver);
+  // The sound device is tried and opened now, in the background, at the first use of a device,
+  // and the child that tries it first (sound_probe.hpp) is made before the terminal is set up.
+  speaker_.emplace(audio_, cue_);
   session_.start();
   if (session_.awaitsReport()) {
     decoder_.expectCursorReport();
@@ -131,45 +116,47 @@ void Machine::paintNotice(NoticeWordings wordings) {
 void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin) {
   // Signals noted while the machine worked (a paint's wait for room) come first.
   handleSignals();
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t n = 0;
   int ttyAt = -1, stdinAt = -1;
   if (!waitBroken_ && session_.inputFd() >= 0) {
     fds[n] = {session_.inputFd(), POLLIN, 0};
     ttyAt = static_cast<int>(n++);
   }
-  if (!waitBroken_ && wantStdin && stdinFd_ >= 0) {
-    fds[n] = {stdinFd_, POLLIN, 0};
+  if (!waitBroken_ && wantStdin && stdinReader_.fd() >= 0) {
+    fds[n] = {stdinReader_.fd(), POLLIN, 0};
     stdinAt = static_cast<int>(n++);
   }
-  Clock::time_point t = clockNow();
-  std::optional<Clock::time_point> wake = deadline;
-  if (deadline) wake = *deadline - t > kWakeEarly ? *deadline - kWakeEarly : t;
-  auto wakeBy = [&wake](Clock::time_point at) {
-    if (!wake || at < *wake) wake = at;
+  // The audio thread says at once when the device gives a cue up.
+  if (!waitBroken_ && speaker_ && speaker_->wakeFd() >= 0)
+    fds[n++] = {speaker_->wakeFd(), POLLIN, 0};
+  // How long to sleep: until the deadline as the time source has it, or a moment that comes
+  // sooner.
+  std::optional<Clock::duration> sleep;
+  if (deadline) sleep = time_.sleepToward(*deadline);
+  Clock::time_point t = time_.now();
+  auto wakeBy = [&](Clock::time_point at) {
+    Clock::duration span = std::max(at - t, Clock::duration::zero());
+    if (!sleep || span < *sleep) sleep = span;
   };
   if (decoder_.pending()) wakeBy(escapeDeadline_);
-  if (session_.awaitsReport()) wakeBy(session_.reportDue() - stoppedTotal_);
-  if (session_.resizePending()) wakeBy(session_.resizeDue() - stoppedTotal_);
-  // A cue's device is looked at until it has played the cue or failed, also past the cue's
-  // time: a stall late in the cue shows only after it.
+  if (session_.awaitsReport()) wakeBy(session_.reportDue());
+  if (session_.resizePending()) wakeBy(session_.resizeDue());
+  // A cue is looked at until its device has played it or it rang, also past the cue's time: a
+  // stall late in the cue shows only after it.
   if (speaker_) {
-    if (auto check = speaker_->nextCheck()) wakeBy(*check - stoppedTotal_);
+    if (auto check = speaker_->nextCheck()) wakeBy(cue_.realAt(*check));
   }
-  if (options_.virtualClock) wake = t;
   // Nothing left to wait for (the terminal went away while the signals were handled): the
   // caller looks again rather than sleeping until some signal comes.
-  if (n == 0 && !wake) return;
+  if (n == 0 && !sleep) return;
   timespec timeout{};
-  if (wake) timeout = pollTimeout(t, *wake);
-  int ready = ::ppoll(fds, n, wake ? &timeout : nullptr, session_.waitMask());
+  if (sleep) timeout = pollTimeout(*sleep);
+  int ready = ::ppoll(fds, n, sleep ? &timeout : nullptr, session_.waitMask());
   if (ready < 0 && errno != EINTR && errno != EAGAIN) {
     // A wait that cannot work (a descriptor limit lowered under us): no key or
     // line can come any more, and from now on waits only sleep.
     waitBroken_ = true;
-  }
-  if (options_.virtualClock && ready == 0 && deadline && *deadline > virtualNow_) {
-    virtualNow_ = *deadline;
   }
   // Input that is always ready makes ppoll return before a pending signal gets through:
   // the signals are taken on every pass, and one that ends the program ends it before
@@ -180,15 +167,15 @@ void Machine::waitOnce(std::optional<Clock::time_point> deadline, bool wantStdin
     paint();
   }
   if (ready > 0 && ttyAt >= 0 && fds[ttyAt].revents) readTerminal();
-  if (decoder_.pending() && clockNow() >= escapeDeadline_) decoder_.expire(keys_);
-  if (session_.awaitsReport() && Clock::now() >= session_.reportDue()) {
+  if (decoder_.pending() && time_.now() >= escapeDeadline_) decoder_.expire(keys_);
+  if (session_.awaitsReport() && time_.now() >= session_.reportDue()) {
     session_.reportOverdue();  // UTF-8 is assumed
     decoder_.stopExpectingCursorReport();
     knowTerminal();
     paint();  // what was held back
   }
-  if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReady_ = true;
-  if (speaker_ && speaker_->check(Clock::now())) ringBell();
+  if (ready > 0 && stdinAt >= 0 && fds[stdinAt].revents) stdinReader_.readyToRead();
+  if (speaker_) ringBells(speaker_->check());
 }
 
 void Machine::readTerminal() {
@@ -212,7 +199,7 @@ void Machine::readTerminal() {
   if (kept == 0) return;
   decoder_.feed(std::span<const std::uint8_t>(buf, kept), keys_);
   if (decoder_.pending()) {
-    escapeDeadline_ = clockNow() + (decoder_.holdsAnswer() ? kAnswerTimeout : kEscapeTimeout);
+    escapeDeadline_ = time_.now() + (decoder_.holdsAnswer() ? kAnswerTimeout : kEscapeTimeout);
   }
   if (auto report = decoder_.takeCursorReport()) {
     TerminalSession::View before = session_.view();
@@ -253,9 +240,9 @@ void Machine::handleSignals() {
 void Machine::suspend() {
   if (speaker_) speaker_->suspend();
   paint();
-  Clock::time_point stoppedAt = Clock::now();
+  Clock::time_point stoppedAt = time_.now();
   session_.stopHere();
-  stoppedTotal_ += Clock::now() - stoppedAt;
+  cue_.stopped(time_.now() - stoppedAt);
   showView();
   paint();
   if (speaker_) speaker_->resume();
@@ -271,29 +258,30 @@ void Machine::dieBy(int sig) {
 // the whole cue at its start and can write it ahead (a beep is one tone, a tune a few). The
 // clock catches up at the program's next wait of any other kind, or at a delay that would
 // show a change on the screen, so everything seen and read keeps its time.
-void Machine::delay(Clock::duration d) {
+void Machine::delay(MachineClock::duration d) {
   begin();
-  if (speaker_->on() && !options_.virtualClock) {
+  if (speaker_->on()) {
+    MachineTime at = now();
+    MachineTime until = at + d;
+    // The speaker knows the delay before anything waits: the device goes on without a gap.
+    speaker_->hold(until);
     bool shows = session_.view() == TerminalSession::View::kScreen &&
                  painter_.wouldPaint(video_, session_.visibleRows());
-    if (!aheadUntil_ || shows) {
-      Clock::time_point at = now();
+    if (!cue_.ahead() || shows) {
+      cue_.runAhead(at);
       catchUp(false);
       paint();
-      aheadUntil_ = at;
     }
-    Clock::time_point until = now() + d;
-    speaker_->hold(until);
-    aheadUntil_ = until;
+    cue_.runAhead(until);
     // Never more than a cue's worth ahead.
-    while (*aheadUntil_ - clockNow() > kRunAhead) waitOnce(*aheadUntil_ - kRunAhead, false);
+    while (until - cue_.clockNow() > kRunAhead) waitOnce(cue_.realAt(until - kRunAhead), false);
     return;
   }
   catchUp();
   paint();
   showWhatIsHeld();
-  Clock::time_point deadline = now() + d;
-  while (now() < deadline) waitOnce(deadline, false);
+  MachineTime deadline = now() + d;
+  while (now() < deadline) waitOnce(cue_.realAt(deadline), false);
 }
 
 // A pause the user is meant to see runs from the moment its screen has gone to the terminal:
@@ -309,14 +297,17 @@ void Machine::showWhatIsHeld() {
 void Machine::catchUp(bool endsCue) {
   if (!speaker_) return;
   if (endsCue) speaker_->endCue();
-  while (aheadUntil_ && clockNow() < *aheadUntil_) waitOnce(*aheadUntil_, false);
-  aheadUntil_.reset();
+  while (cue_.ahead() && cue_.clockNow() < *cue_.ahead()) {
+    waitOnce(cue_.realAt(*cue_.ahead()), false);
+  }
+  cue_.caughtUp();
 }
 
-// The bell alone: what else changed on the screen waits for the cue's end.
-void Machine::ringBell() {
+// The bell alone, once for each cue: what else changed on the screen waits for the cue's end.
+void Machine::ringBells(int count) {
+  if (count <= 0) return;
   out_.clear();
-  painter_.ringBell(out_);
+  for (int i = 0; i < count; ++i) painter_.ringBell(out_);
   session_.send(out_);
 }
 
@@ -329,8 +320,11 @@ int Machine::getKey() {
 
 int Machine::nextKey() {
   begin();
-  catchUp();
   if (session_.keySource() == TerminalSession::KeySource::kStandardInput) return stdin_.get();
+  // A key typed already is no wait: a cue that ran ahead goes on, and the next one follows it
+  // without a gap. Only when none is there does the clock catch up.
+  if (keys_.empty() && session_.inputFd() >= 0 && !waitBroken_) waitOnce(time_.now(), false);
+  if (keys_.empty()) catchUp();
   // Keys already typed are taken without painting in between, as the PC would.
   while (keys_.empty()) {
     if (session_.inputFd() < 0 || waitBroken_) return -1;
@@ -341,10 +335,9 @@ int Machine::nextKey() {
 }
 
 bool Machine::refill(std::string& append) {
-  catchUp();
   if (!lineInput_) {
     begin();
-    lineInput_ = session_.linesTyped(stdinFd_);
+    lineInput_ = session_.linesTyped(stdinReader_.fd());
   }
   return *lineInput_ ? refillLine(append) : refillStream(append);
 }
@@ -366,31 +359,30 @@ bool Machine::refillLine(std::string& append) {
 }
 
 bool Machine::refillStream(std::string& append) {
-  if (stdinFd_ < 0) return false;
+  // What has come already is taken at once, as a key typed already is; for more, the clock
+  // catches up first.
+  if (stdinReader_.fd() >= 0 && !waitBroken_) waitOnce(time_.now(), true);
   for (;;) {
-    if (!stdinReady_) {
-      if (waitBroken_) return false;
-      paint();
-      waitOnce(std::nullopt, true);
-      continue;
+    switch (stdinReader_.read(append)) {
+      case StdinReader::Read::kData:
+        return true;
+      case StdinReader::Read::kEnd:
+        return false;
+      case StdinReader::Read::kWait:
+        if (waitBroken_) return false;
+        catchUp();
+        paint();
+        waitOnce(std::nullopt, true);
+        break;
     }
-    stdinReady_ = false;
-    char buf[4096];
-    ssize_t n = ::read(stdinFd_, buf, sizeof buf);
-    if (n > 0) {
-      append.append(buf, static_cast<size_t>(n));
-      return true;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return false;
   }
 }
 
 void Machine::sound(unsigned hz) {
   begin();
   // A cue's time stands at its first tone and moves on only by its delays.
-  if (!options_.virtualClock && !aheadUntil_ && timerDivisor(hz) != 0) aheadUntil_ = now();
-  if (speaker_->sound(hz, now())) painter_.bell();
+  if (!cue_.ahead() && timerDivisor(hz) != 0) cue_.runAhead(now());
+  speaker_->sound(hz, now());
 }
 
 void Machine::nosound() {

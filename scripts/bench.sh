@@ -26,17 +26,17 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVARMOTIS_TESTS=OFF -DVARM
   >/dev/null
 cmake --build build-bench -j "$jobs" >/dev/null
 
-# The heard rows are measured on PulseAudio and on PipeWire by both of its paths. PipeWire's
-# daemons come from Debian; its ALSA plugin (pipewire-alsa) conflicts with the pulseaudio
-# package, so it is unpacked into build-pipewire-alsa/ rather than installed.
-heard_servers="pulseaudio"
+# The heard rows are measured on each server bench_heard lists: PulseAudio and PipeWire by both
+# of its paths. PipeWire's daemons come from Debian; its ALSA plugin (pipewire-alsa) conflicts
+# with the pulseaudio package, so it is unpacked into build-pipewire-alsa/ rather than
+# installed. A smoke run takes bench_heard's first server, its default.
 if [ -z "$smoke" ]; then
+  heard_servers=$(build-bench/bench/bench_heard --servers)
   . scripts/packages.sh
   install_missing pipewire pipewire-pulse wireplumber dbus-daemon
   . scripts/pipewire-alsa.sh
   unpack_pipewire_alsa
   [ -n "${VARMOTIS_PIPEWIRE_ALSA:-}" ] || exit 1
-  heard_servers="pulseaudio pipewire-pulse pipewire-alsa"
 fi
 
 out=$(mktemp -d)

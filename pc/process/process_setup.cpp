@@ -30,14 +30,13 @@ void raiseDefaultThreadStack() {
   ::pthread_attr_destroy(&attr);
 }
 
-bool parkClosedStandardDescriptors() {
+ProcessSetUp::ProcessSetUp() {
   bool stdinOpen = keepStandardDescriptor(0);
   keepStandardDescriptor(1);
   keepStandardDescriptor(2);
-  return !stdinOpen;
+  stdinClosed_ = !stdinOpen;
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
-
-void wakeOnTime() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 bool descriptorsToSpare(int wanted) {
   rlimit limit{};

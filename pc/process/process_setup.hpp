@@ -14,18 +14,19 @@ inline constexpr std::size_t kThreadStack = std::size_t{1} << 20;
 // Raises the default stack of threads started from now on to kThreadStack, if below it.
 void raiseDefaultThreadStack();
 
-// A closed standard descriptor would be taken by the next open(), and the terminal could end
-// up read as standard input: /dev/null is parked on each closed one. True when standard input
-// was closed.
-bool parkClosedStandardDescriptors();
+// The first thing the machine does, before it opens the terminal: a closed standard descriptor
+// would be taken by the next open(), and the terminal could end up read as standard input, so
+// /dev/null is parked on each closed one; and timed waits wake when they end, not up to the
+// kernel's default slack later (seven slide steps must not drift).
+class ProcessSetUp {
+ public:
+  ProcessSetUp();
+  // Standard input was closed when the process started.
+  bool stdinClosed() const { return stdinClosed_; }
 
-// Wakes from a timed wait when it ends, not up to the kernel's default slack later: seven
-// slide steps must not drift.
-void wakeOnTime();
-
-// The sound system needs descriptors of its own (and fails hard without them): with fewer
-// than this many to spare at the start, the PC runs without sound.
-inline constexpr int kSoundDescriptors = 8;
+ private:
+  bool stdinClosed_;
+};
 
 // Whether `wanted` descriptors can still be opened under RLIMIT_NOFILE.
 bool descriptorsToSpare(int wanted);

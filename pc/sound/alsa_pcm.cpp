@@ -32,6 +32,14 @@ bool AlsaPcm::begin() {
 
 long AlsaPcm::room() { return snd_pcm_avail_update(pcm_); }
 
+bool AlsaPcm::held(long& frames) {
+  snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+  if (room < 0) return false;
+  frames = static_cast<long>(buffer_) - room;
+  return true;
+}
+
+// The delay counts what the server's graph or the card still has to play, beyond the buffer.
 bool AlsaPcm::unplayed(long& frames) {
   snd_pcm_sframes_t delay = 0;
   if (snd_pcm_delay(pcm_, &delay) != 0) return false;

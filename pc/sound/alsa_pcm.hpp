@@ -23,15 +23,19 @@ class AlsaPcm {
 
   bool begin();
   long room();
+  bool held(long& frames);
   bool unplayed(long& frames);
-  bool unplayedNow(long& frames) { return unplayed(frames); }
+  // What it holds is what the hardware or the server has not taken yet.
+  bool stop(long& held) { return this->held(held); }
   long write(std::span<const std::int16_t> samples);
   bool recover();
+  void withdraw() { snd_pcm_drop(pcm_); }
   // A sound server's plugin, opened, is a connection that carries nothing while it has no
   // stream; PipeWire's keeps its stream, stopped: an inactive node, left out of the graph's
   // cycles until it starts again. Other plugins' stopped streams still ask their server for
   // timing, and a card stays free for others: those are closed.
   bool rest();
+  bool answered() const { return false; }  // a plugin says nothing of its server
   long bufferFrames() const { return static_cast<long>(buffer_); }
   bool server() const { return server_; }
   bool keepsStream() const { return keepsStream_; }

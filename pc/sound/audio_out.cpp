@@ -1,10 +1,10 @@
 #include "pc/sound/audio_out.hpp"
 
 #include <alsa/asoundlib.h>
-#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,53 +14,107 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/process/process_setup.hpp"
 #include "pc/process/thread_signals.hpp"
-#include "pc/sound/alsa_pcm.hpp"
 #include "pc/sound/pulse_library.hpp"
-#include "pc/sound/pulse_stream.hpp"
-#include "pc/sound/pulse_target.hpp"
 #include "pc/sound/sound_device.hpp"
+#include "pc/sound/sound_probe.hpp"
 #include "pc/terminal/signals.hpp"
 
 namespace pc {
 
 namespace {
 
+using Cue = AudioOut::Cue;
+
 struct Message {
   enum class Kind { kEvent, kHold, kEnd };
   Kind kind;
   int cue;
   ToneEvent event;  // for kHold, event.at is the hold's end
-  Clock::time_point posted{};
 };
 
 std::int64_t ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
 Clock::time_point fromTicks(std::int64_t n) { return Clock::time_point(Clock::duration(n)); }
 
+// Each cue's verdict, shared by the two threads, each changing it only from what it saw it be.
+// Cues are decided in order, a few at a time at most: a record serves again kRecords cues later.
+class Verdicts {
+ public:
+  // Program thread, before the cue's first event is posted.
+  void begin(int cue) {
+    Record& r = at(cue);
+    r.state.store(static_cast<int>(Cue::kPending));
+    r.cue.store(cue);
+  }
+  Cue get(int cue) const {
+    const Record& r = records_[index(cue)];
+    if (r.cue.load() != cue) return Cue::kFailed;  // long gone
+    return static_cast<Cue>(r.state.load());
+  }
+  bool move(int cue, Cue from, Cue to) {
+    Record& r = at(cue);
+    if (r.cue.load() != cue) return false;
+    int expected = static_cast<int>(from);
+    return r.state.compare_exchange_strong(expected, static_cast<int>(to));
+  }
+
+ private:
+  struct Record {
+    std::atomic<int> cue{0};
+    std::atomic<int> state{0};
+  };
+  static constexpr std::size_t kRecords = 16;
+  static std::size_t index(int cue) { return static_cast<std::size_t>(cue) % kRecords; }
+  Record& at(int cue) { return records_[index(cue)]; }
+  std::array<Record, kRecords> records_;
+};
+
 }  // namespace
 
 struct AudioOut::Core {
-  Core(std::string d, SpeakerObserver* o) : device(std::move(d)), observer(o) {}
+  explicit Core(std::string d) : device(std::move(d)) {}
+  // Before the thread starts: the descriptor the program thread waits on, and the child that
+  // tries the device first.
+  void start() {
+    failures = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    probe.emplace(device);
+  }
+  ~Core() { closeFailures(); }
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   const std::string device;
-  // Reached only under observerMutex: the owner lets go of it when it goes, even while the
-  // thread lives on.
-  SpeakerObserver* observer;
-  std::mutex observerMutex;
-  template <typename Call>
-  void tell(Call call) {
-    std::lock_guard lock(observerMutex);
-    if (observer != nullptr) call(*observer);
-  }
-  // How the cues fare, for the program thread's bell.
-  std::atomic<int> startedCue{0};  // the device has taken samples of it
-  std::atomic<int> playedCue{0};
-  std::atomic<int> failedCue{0};
-  std::atomic<std::int64_t> progressAt{0};  // when the device last took samples
+  std::optional<SoundProbe> probe;  // started before the thread, which asks it first
+  Verdicts verdicts;
+  std::atomic<std::int64_t> progressAt{0};
+  std::atomic<std::int64_t> startSlack{0};  // beyond kStartLimit, for the stream open now
+  std::atomic<std::int64_t> cycle{0};       // the longest the device has gone between takes
+  std::atomic<bool> givenUp{false};
 
+  // Audio thread: the cue cannot be played; the program thread is woken for its bell.
+  void fail(int cue) {
+    if (verdicts.move(cue, Cue::kPending, Cue::kFailed) ||
+        verdicts.move(cue, Cue::kHeard, Cue::kFailed)) {
+      std::lock_guard lock(mutex);
+      std::uint64_t one = 1;
+      if (failures >= 0) [[maybe_unused]]
+        auto n = ::write(failures, &one, sizeof one);
+    }
+  }
+  // Under the mutex: the owner closes it as it goes, and a thread that outlives it then writes
+  // nothing to a descriptor that may be another's by then. (Closed early, it is not in use
+  // either when the sanitizers' checks want descriptors of their own.)
+  void closeFailures() {
+    if (failures >= 0) ::close(failures);
+    failures = -1;
+  }
+
+  int failures = -1;  // an eventfd the program thread waits on
   std::mutex mutex;
   std::condition_variable wake;
   // A cue posts a dozen messages; should the thread be held up long enough for the ring to
@@ -73,7 +127,6 @@ struct AudioOut::Core {
   bool finished = false;    // the thread has released everything
 
   void push(Message m) {
-    m.posted = Clock::now();
     std::lock_guard lock(mutex);
     if (count < queue.size()) {
       queue[(head + count) % queue.size()] = m;
@@ -94,8 +147,6 @@ constexpr int kRecoveries = 3;                  // underruns a cue may recover f
 // A tone with no delay holding it (sound, then a wait for a key) is written this far ahead
 // of the clock, as it goes on.
 constexpr std::chrono::milliseconds kOpenToneAhead{50};
-// A stream that has taken nothing for this long is given up; the bell stood in long before.
-constexpr std::chrono::seconds kGiveUp{2};
 // Where the system allows it (root, or RLIMIT_RTPRIO above 0), the thread asks for a low
 // real-time priority, below the sound servers' own: it shortens a cue's start on a busy
 // machine. Nothing depends on it: a cue is written ahead whole.
@@ -113,13 +164,16 @@ class QuietAlsa {
   QuietAlsa& operator=(const QuietAlsa&) = delete;
 };
 
-// The audio thread's work: takes the program's messages, opens the device for a cue, writes
-// the cue ahead as far as it is known, and closes the device once the cue has played.
+// The audio thread's work: takes the program's messages, writes each cue ahead on a stream as
+// far as it is known (a cue that comes while the one before still plays follows it on the same
+// stream), tells how the cues fare, withdraws those given up, and once a stream has played
+// lets it rest for the next cue (kept where that costs nothing at rest, else closed).
 class Writer {
  public:
   explicit Writer(Core& core) : core_(core) {}
 
   void run() {
+    if (!core_.probe || !core_.probe->safe()) core_.givenUp.store(true);
     warmUp();
     std::unique_lock lock(core_.mutex);
     for (;;) {
@@ -160,36 +214,44 @@ class Writer {
   }
 
  private:
+  // A cue on the stream, from its first sample of the track on.
+  struct OnStream {
+    int cue;
+    std::size_t base;
+  };
+
   void apply(const Message& m) {
     if (m.cue < cue_) return;  // a cue given up already
     if (m.cue > cue_) {
       if (m.kind != Message::Kind::kEvent) return;
-      if (Clock::now() - m.posted >= kStartLimit) {
-        // Taken too late (the thread was held up by a hung server): the bell has stood in
-        // for it, and it is not played after its time.
-        finish();
-        cue_ = m.cue;
-        core_.failedCue.store(cue_);
+      cue_ = m.cue;
+      taking_ = false;
+      if (active_) ended_ = true;  // a later cue's first event ends the one before
+      // Given up before it came (the device is, or the thread was held up past its start by a
+      // hung server): the bell has stood in, and it is not played after its time.
+      if (core_.givenUp.load() || core_.verdicts.get(cue_) == Cue::kFailed) {
+        core_.fail(cue_);
         return;
       }
-      // A cue that comes while the one before still plays follows it on the same stream, at
-      // its own time when that is still to come.
       if (active_ && pcm_) {
+        // It follows on the same stream, at its own time when that is still to come.
         double at = std::ceil(std::max(0.0, track_.sampleAt(m.event.at)));
-        track_.begin(m.event, std::max(track_.written(), static_cast<std::size_t>(at)));
+        std::size_t base = std::max(track_.written(), static_cast<std::size_t>(at));
+        track_.begin(m.event, base);
+        onStream_.push_back({cue_, base});
       } else {
-        finish();
+        finish(false);  // one that never had a device
         track_.begin(m.event);
+        onStream_ = {{cue_, 0}};
       }
-      cue_ = m.cue;
-      startedAt_ = m.posted;
-      reopening_ = false;
+      taking_ = true;
+      takenAt_ = Clock::now();
       active_ = true;
       ended_ = false;
       recoveries_ = 0;
       return;
     }
-    if (!active_) return;
+    if (!active_ || !taking_) return;
     switch (m.kind) {
       case Message::Kind::kEvent:
         if (!track_.add(m.event)) ended_ = true;
@@ -203,45 +265,19 @@ class Writer {
     }
   }
 
-  // Once at start-up: what the device needs is loaded, and it is ready for the first cue. A
-  // card is set up once to be sure it plays, a device that keeps its stream makes it now;
-  // another sound server's plugin only connects, its stream is made at the cue.
+  // At start-up and after a stop: what the device needs is loaded, and it is ready for the next
+  // cue. A card is set up once to be sure it plays, a device that keeps its stream makes it
+  // now; another sound server's plugin only connects, its stream is made at the cue.
   void warmUp() {
-    pcm_ = openDevice();
+    if (core_.givenUp.load()) return;
+    pcm_ = SoundDevice::open(core_.device, pulse_);
     if (!pcm_ || ((!pcm_->server() || pcm_->keepsStream()) && !ready(pcm_))) return;
     rest();
   }
 
-  // The device opened afresh; none when it cannot be opened. A device that is the pulse
-  // plugin is played through its server directly: the plugin's stream cannot wait between
-  // cues without asking the server for its timing all the while. (Without libpulse, which
-  // the plugin itself needs, the plugin is left to try.)
-  std::unique_ptr<SoundDevice> openDevice() {
-    Clock::time_point started = Clock::now();
-    std::unique_ptr<SoundDevice> device;
-    std::optional<PulseTarget> pulse = pulseTargetOf(core_.device);
-    if (pulse && pulse_.load()) {
-      auto stream = std::make_unique<PulseStream>(pulse_, *pulse);
-      if (*stream) device = std::make_unique<SoundDevice>(std::move(stream));
-    } else {
-      auto pcm = std::make_unique<AlsaPcm>(core_.device);
-      if (*pcm) device = std::make_unique<SoundDevice>(std::move(pcm));
-    }
-    auto took = Clock::now() - started;
-    core_.tell([&](SpeakerObserver& o) {
-      if (device) {
-        o.deviceOpened(took);
-      } else {
-        o.deviceFailed();
-      }
-    });
-    return device;
-  }
-
-  // Makes `pcm` ready to play; one that cannot play is closed and told as failed.
+  // Makes `pcm` ready to play; one that cannot play is closed.
   bool ready(std::unique_ptr<SoundDevice>& pcm) {
     if (pcm->begin()) return true;
-    core_.tell([](SpeakerObserver& o) { o.deviceFailed(); });
     pcm.reset();
     return false;
   }
@@ -257,42 +293,67 @@ class Writer {
     bool server = pcm_->server();
     pcm_.reset();
     if (!server) return;
-    spare_ = openDevice();
+    spare_ = SoundDevice::open(core_.device, pulse_);
   }
 
-  // Ends the cue, played or failed; the stream closes, or rests after a played cue.
-  void finish(bool played = false) {
+  // Ends the stream's cues, played or failed. A played stream rests; a failed one takes back
+  // what it holds and closes, but one that was given nothing yet rests for the next cue.
+  void finish(bool played) {
     if (!active_) return;
-    if (played && pcm_) {
+    for (const OnStream& c : onStream_) {
+      if (played) {
+        core_.verdicts.move(c.cue, Cue::kPending, Cue::kPlayed);
+        core_.verdicts.move(c.cue, Cue::kHeard, Cue::kPlayed);
+      } else {
+        core_.fail(c.cue);
+      }
+    }
+    if (pcm_ && (played || deviceWritten_ == 0)) {
       rest();
-    } else {
+    } else if (pcm_) {
+      pcm_->withdraw();
       pcm_.reset();
     }
+    onStream_.clear();
     active_ = false;
-    (played ? core_.playedCue : core_.failedCue).store(cue_);
   }
 
-  // One look at the device: true while the cue goes on.
+  // The device has taken the track up to sample `position`: the cues it reached are heard, and
+  // those before the last of them played.
+  void reached(std::size_t position) {
+    for (std::size_t i = 0; i < onStream_.size(); ++i) {
+      if (onStream_[i].base >= position) break;
+      core_.verdicts.move(onStream_[i].cue, Cue::kPending, Cue::kHeard);
+      if (i > 0) core_.verdicts.move(onStream_[i - 1].cue, Cue::kHeard, Cue::kPlayed);
+    }
+  }
+
+  // One look at the device: true while the stream goes on.
   bool step() {
     if (!pcm_) {
       pcm_ = std::move(spare_);
       if (!pcm_ || !pcm_->begin()) {
         // None ready, or its server has gone meanwhile: a new one, once.
-        pcm_ = openDevice();
+        pcm_ = SoundDevice::open(core_.device, pulse_);
         if (pcm_) ready(pcm_);
       }
-      // No device, or one too slow to open the cue (not to reopen it after a stop): the
-      // bell has stood in.
-      if (!pcm_ || (!reopening_ && Clock::now() - startedAt_ >= kStartLimit)) {
-        finish();
+      if (!pcm_) {
+        finish(false);
         return false;
       }
-      reopening_ = true;
       openedAt_ = track_.written();
       deviceWritten_ = 0;
-      played_ = 0;
-      progressAt_ = Clock::now();
-      core_.progressAt.store(ticks(progressAt_));
+      taken_ = 0;
+      core_.progressAt.store(ticks(Clock::now()));
+      core_.startSlack.store(0);
+    }
+    // Given up by the program thread (it did not start in time, or stalled): withdrawn. A
+    // device that opened too late for the cue rests for the next one.
+    for (const OnStream& c : onStream_) {
+      if (core_.verdicts.get(c.cue) == Cue::kFailed) {
+        finish(false);
+        return false;
+      }
     }
     SoundDevice& dev = *pcm_;
     Clock::time_point now = Clock::now();
@@ -307,35 +368,42 @@ class Writer {
         return false;
       }
       if (avail == -EPIPE && recover()) return true;
-      finish();
+      finish(false);
       return false;
     }
-    // What the device still holds: its delay where it tells one, else what it has not taken.
+    // What the device holds, not taken by its server yet: as it tells, else as its room says.
     long held = dev.bufferFrames() - avail;
-    long delay = 0;
-    if (dev.unplayed(delay)) held = delay;
-    long long played = deviceWritten_ - std::max<long long>(0, held);
-    if (played > played_ || (played_ > 0 && played_ + kLeftOver >= deviceWritten_)) {
+    long told = 0;
+    if (dev.held(told)) held = told;
+    long long taken = deviceWritten_ - std::max<long long>(0, held);
+    if (taken > taken_ || (taken_ > 0 && taken + kLeftOver >= deviceWritten_)) {
       // Taking samples, or holding none (but the few frames some never report played): a
       // device that plays faster than time (ALSA's null device) has nothing left to stall on.
-      played_ = std::max(played_, played);
-      progressAt_ = now;
+      // What it takes at once is a cycle of its server's graph, which it takes once a cycle.
+      if (taken > taken_) {
+        auto cycle =
+            std::chrono::nanoseconds(std::min<long long>(taken - taken_, kLongestCycleFrames) *
+                                     1'000'000'000LL / kSampleRate);
+        if (cycle.count() > core_.cycle.load()) core_.cycle.store(cycle.count());
+      }
+      taken_ = std::max(taken_, taken);
       core_.progressAt.store(ticks(now));
-      core_.startedCue.store(cue_);
-    } else if (deviceWritten_ > played_ && now - progressAt_ > kGiveUp) {
-      finish();
-      return false;
+      reached(openedAt_ + static_cast<std::size_t>(taken_));
     }
     if (writtenOut) {
-      // Played out; the pulse plugin's delay can stay a few frames above 0 for good.
-      if (played_ + kLeftOver >= deviceWritten_ && now >= playedOutBy() - kStallLimit) {
+      // Played out, the sink's own latency included; the pulse plugin's delay can stay a few
+      // frames above 0 for good.
+      long unplayed = held;
+      dev.unplayed(unplayed);
+      long long played = deviceWritten_ - std::max<long long>(0, unplayed);
+      if (played + kLeftOver >= deviceWritten_ && now >= playedOutBy() - kStallLimit) {
         finish(true);
         return false;
       }
       return true;
     }
     if (ended_ && track_.on()) {
-      track_.hold(track_.origin() + (now - startedAt_) + kOpenToneAhead);
+      track_.hold(track_.origin() + (now - takenAt_) + kOpenToneAhead);
     }
     std::size_t target = track_.known() + (ended_ && !track_.on() ? kTail : 0);
     std::size_t room = static_cast<std::size_t>(avail);
@@ -352,17 +420,21 @@ class Writer {
       if (done < 0 && done != -EAGAIN) {
         track_.rewind(position);
         if (done == -EPIPE && recover()) return true;
-        finish();
+        finish(false);
         return false;
       }
       std::size_t took = done > 0 ? static_cast<std::size_t>(done) : 0;
       if (took < frames) track_.rewind(position + took);
-      if (took > 0) {
-        core_.tell([&](SpeakerObserver& o) {
-          o.samplesWritten(cue_, position, std::span(samples.data(), took));
-        });
+      if (deviceWritten_ == 0 && took > 0) {
+        firstWriteAt_ = Clock::now();
+        // A server that has answered since it took the cue is there, and takes it within one
+        // of its cycles, however long.
+        core_.startSlack.store(
+            dev.answered()
+                ? std::chrono::nanoseconds(kLongestCycleFrames * 1'000'000'000LL / kSampleRate)
+                      .count()
+                : 0);
       }
-      if (deviceWritten_ == 0 && took > 0) firstWriteAt_ = now;
       deviceWritten_ += static_cast<long long>(took);
       room -= took;
       if (took < frames) break;
@@ -380,39 +452,39 @@ class Writer {
   bool recover() {
     if (recoveries_++ >= kRecoveries || !pcm_->recover()) return false;
     openedAt_ = track_.written();
-    deviceWritten_ = played_ = 0;
+    deviceWritten_ = taken_ = 0;
     return true;
   }
 
   // The process is about to stop: the stream closes, and the cue will go on from the first
-  // sample the device had not played.
+  // sample its server had not taken (what it took plays out).
   void pauseHere() {
     spare_.reset();  // nothing of ours stays with the server while the process is stopped
     if (!active_ || !pcm_) return;
-    long unplayed = 0;
-    if (!pcm_->unplayedNow(unplayed) || unplayed < 0) unplayed = 0;
+    long held = 0;
+    if (!pcm_->stop(held) && !pcm_->held(held)) held = 0;
     std::size_t played = openedAt_ + static_cast<std::size_t>(std::max<long long>(
-                                         0, deviceWritten_ - static_cast<long long>(unplayed)));
+                                         0, deviceWritten_ - std::max<long long>(0, held)));
     pcm_.reset();
     track_.rewind(std::min(played, track_.written()));
   }
 
   Core& core_;
   PulseLibrary pulse_;                  // loaded when first needed; outlives the devices
-  std::unique_ptr<SoundDevice> pcm_;    // the cue's stream
+  std::unique_ptr<SoundDevice> pcm_;    // the stream of the cues under way
   std::unique_ptr<SoundDevice> spare_;  // ready for the next cue
   ToneTrack track_{kSampleRate};
-  int cue_ = 0;
+  std::vector<OnStream> onStream_;  // the cues the track holds, in order
+  int cue_ = 0;                     // the latest cue taken
+  bool taking_ = false;             // its messages go to the track
   bool active_ = false;
   bool ended_ = false;
-  bool reopening_ = false;  // the cue has had a stream already
   int recoveries_ = 0;
-  Clock::time_point startedAt_{};
-  Clock::time_point progressAt_{};
+  Clock::time_point takenAt_{};  // when the latest cue came
   Clock::time_point firstWriteAt_{};
   std::size_t openedAt_ = 0;     // the track's sample the device's first one stands for
   long long deviceWritten_ = 0;  // frames given to the device since it opened or recovered
-  long long played_ = 0;         // frames it has played of them
+  long long taken_ = 0;          // frames its server has taken of them
 };
 
 void preferRealTime() {
@@ -434,7 +506,7 @@ void* threadMain(void* arg) {
   try {
     serve(*core);
   } catch (...) {
-    core->failedCue.store(INT32_MAX);
+    core->givenUp.store(true);
   }
   std::lock_guard lock(core->mutex);
   core->finished = true;
@@ -444,39 +516,36 @@ void* threadMain(void* arg) {
 
 // Starts the audio thread, to be joined or let go later, with a stack size of our own.
 bool startThread(pthread_t& thread, const std::shared_ptr<Core>& core) {
+  // The thread's share first, while no descriptor of ours is taken: the sanitizers' check of
+  // that first copy wants descriptors of its own, which a process at its limit may not have.
+  auto* share = new (std::nothrow) std::shared_ptr<Core>(core);
+  if (share == nullptr) return false;
+  core->start();
   // The sound servers' client libraries start threads of their own with the default stack.
   raiseDefaultThreadStack();
   pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  pthread_attr_setstacksize(&attr, kThreadStack);
-  auto* share = new (std::nothrow) std::shared_ptr<Core>(core);
-  bool started = share != nullptr;
+  bool started = pthread_attr_init(&attr) == 0;
   if (started) {
+    pthread_attr_setstacksize(&attr, kThreadStack);
     SignalsBlocked blocked;
     started = pthread_create(&thread, &attr, &threadMain, share) == 0;
+    pthread_attr_destroy(&attr);
   }
   if (!started) delete share;
-  pthread_attr_destroy(&attr);
   return started;
 }
 
 }  // namespace
 
-AudioOut::AudioOut(std::string device, SpeakerObserver* observer)
-    : core_(std::make_shared<Core>(std::move(device), observer)) {
+AudioOut::AudioOut(std::string device) : core_(std::make_shared<Core>(std::move(device))) {
   threadStarted_ = startThread(thread_, core_);
-  if (!threadStarted_) {
-    core_->failedCue.store(INT32_MAX);
-  }
+  if (!threadStarted_) core_->givenUp.store(true);
 }
 
 AudioOut::~AudioOut() {
-  if (!threadStarted_) return;
-  {
-    std::lock_guard lock(core_->observerMutex);
-    core_->observer = nullptr;
-  }
   std::unique_lock lock(core_->mutex);
+  core_->closeFailures();
+  if (!threadStarted_) return;
   core_->stop = true;
   core_->wake.notify_all();
   bool finished = core_->wake.wait_for(lock, kExitWait, [&] { return core_->finished; });
@@ -488,22 +557,48 @@ AudioOut::~AudioOut() {
   }
 }
 
-void AudioOut::event(int cue, ToneEvent event) { core_->push({Message::Kind::kEvent, cue, event}); }
+void AudioOut::event(int cue, ToneEvent event) {
+  if (cue > begun_) {
+    core_->verdicts.begin(cue);
+    begun_ = cue;
+  }
+  core_->push({Message::Kind::kEvent, cue, event});
+}
 
-void AudioOut::hold(int cue, Clock::time_point until) {
+void AudioOut::hold(int cue, MachineTime until) {
   core_->push({Message::Kind::kHold, cue, {until, 0}});
 }
 
 void AudioOut::endCue(int cue) { core_->push({Message::Kind::kEnd, cue, {}}); }
 
-AudioOut::Cue AudioOut::cue(int cue, Clock::time_point startedAt,
-                            Clock::time_point now) const noexcept {
-  if (core_->failedCue.load() >= cue) return Cue::kFailed;
-  if (core_->playedCue.load() >= cue) return Cue::kPlayed;
-  if (core_->startedCue.load() < cue)
-    return now - startedAt >= kStartLimit ? Cue::kFailed : Cue::kPlaying;
-  return now - fromTicks(core_->progressAt.load()) >= kStallLimit ? Cue::kFailed : Cue::kPlaying;
+AudioOut::Cue AudioOut::cue(int cue) const noexcept { return core_->verdicts.get(cue); }
+
+bool AudioOut::giveUp(int cue, Cue from) noexcept {
+  return core_->verdicts.move(cue, from, Cue::kFailed);
 }
+
+Clock::time_point AudioOut::progressAt() const noexcept {
+  return fromTicks(core_->progressAt.load());
+}
+
+Clock::duration AudioOut::startLimit() const noexcept {
+  return kStartLimit + std::chrono::nanoseconds(core_->startSlack.load());
+}
+
+Clock::duration AudioOut::stallLimit() const noexcept {
+  return std::max<Clock::duration>(kStallLimit,
+                                   std::chrono::nanoseconds(core_->cycle.load()) + kStallLimit / 2);
+}
+
+int AudioOut::failureFd() const noexcept { return core_->failures; }
+
+void AudioOut::takeFailures() noexcept {
+  std::uint64_t count = 0;
+  if (core_->failures >= 0) [[maybe_unused]]
+    auto n = ::read(core_->failures, &count, sizeof count);
+}
+
+bool AudioOut::givenUp() const noexcept { return core_->givenUp.load(); }
 
 void AudioOut::suspend() {
   std::unique_lock lock(core_->mutex);

@@ -13,7 +13,10 @@ bool PulseLibrary::load() {
   if (library == nullptr) return false;
   bool found = true;
   auto lookUp = [&](auto& pointer, const char* name) {
-    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(library, name));
+    // In the version the library's own users are linked against: a library without it (an
+    // unversioned one of that name) is one the dynamic loader rejects for them.
+    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
+        dlvsym(library, name, "PULSE_0"));
     found = found && pointer != nullptr;
   };
 #define VARMOTIS_PULSE_LOOK_UP(call) lookUp(call, "pa_" #call);

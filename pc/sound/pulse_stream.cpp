@@ -19,14 +19,18 @@ std::int64_t framesIn(std::int64_t microseconds) { return microseconds * kSample
 
 PulseStream::PulseStream(const PulseLibrary& pulse, const PulseTarget& target)
     : pa_(pulse), sink_(target.sink) {
-  StderrAside aside;  // the library warns there of what it finds amiss in the process
-  loop_ = pa_.mainloop_new();
-  if (loop_ == nullptr) return;
-  context_ = pa_.context_new(pa_.mainloop_get_api(loop_), "VARMOTIS");
-  if (context_ == nullptr) return;
-  const char* server = target.server.empty() ? nullptr : target.server.c_str();
-  // A sound server is the user's to start: none is spawned for us.
-  if (pa_.context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+  {
+    // The library warns there of what it finds amiss in the process or its configuration;
+    // set aside only while it works, not while it waits for the server.
+    StderrAside aside;
+    loop_ = pa_.mainloop_new();
+    if (loop_ == nullptr) return;
+    context_ = pa_.context_new(pa_.mainloop_get_api(loop_), "VARMOTIS");
+    if (context_ == nullptr) return;
+    const char* server = target.server.empty() ? nullptr : target.server.c_str();
+    // A sound server is the user's to start: none is spawned for us.
+    if (pa_.context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+  }
   await([&] {
     pa_context_state_t state = pa_.context_get_state(context_);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
@@ -74,17 +78,28 @@ bool PulseStream::pump() {
   return connected() && (stream_ == nullptr || streamReady());
 }
 
-bool PulseStream::await(const std::function<bool()>& done) {
-  Clock::time_point deadline = Clock::now() + kServerWait;
+bool PulseStream::await(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  Clock::time_point deadline = Clock::now() + limit;
   while (!done()) {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     if (pa_.mainloop_prepare(loop_, static_cast<int>(left.count())) < 0 ||
-        pa_.mainloop_poll(loop_) < 0 || pa_.mainloop_dispatch(loop_) < 0) {
+        pa_.mainloop_poll(loop_) < 0) {
       return false;
     }
+    StderrAside aside;  // what the server's answers lead the library to say
+    if (pa_.mainloop_dispatch(loop_) < 0) return false;
   }
   return true;
+}
+
+bool PulseStream::complete(pa_operation* op, std::chrono::milliseconds limit) {
+  if (op == nullptr) return false;
+  bool done = await([&] { return pa_.operation_get_state(op) != PA_OPERATION_RUNNING; }, limit);
+  if (!done) pa_.operation_cancel(op);
+  done = done && pa_.operation_get_state(op) == PA_OPERATION_DONE;
+  pa_.operation_unref(op);
+  return done;
 }
 
 bool PulseStream::makeStream() {
@@ -113,8 +128,15 @@ bool PulseStream::makeStream() {
 bool PulseStream::begin() {
   if (!connected() || (stream_ == nullptr && !makeStream()) || !pump()) return false;
   corked_ = true;
+  answer_ = Answer::kNotAsked;
   timingFresh_ = false;
+  emptiedAt_.reset();
   return true;
+}
+
+void PulseStream::cork(bool corked) {
+  release(pa_.stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
+  corked_ = corked;
 }
 
 void PulseStream::askTiming() {
@@ -134,6 +156,14 @@ void PulseStream::timed(pa_stream*, int success, void* self) {
   stream->timedAt_ = Clock::now();
 }
 
+const pa_timing_info* PulseStream::timing() const {
+  if (!timingFresh_) return nullptr;  // asked for by room(), each look
+  const pa_timing_info* timing = pa_.stream_get_timing_info(stream_);
+  if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt)
+    return nullptr;
+  return timing;
+}
+
 long PulseStream::room() {
   askTiming();
   if (!pump()) return -EIO;
@@ -142,31 +172,44 @@ long PulseStream::room() {
   return static_cast<long>(room / sizeof(std::int16_t));
 }
 
-bool PulseStream::unplayed(long& frames) {
-  if (!timingFresh_) return false;  // asked for by room(), each look
-  const pa_timing_info* timing = pa_.stream_get_timing_info(stream_);
-  if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
-  // What the server has not taken from the stream yet, and while it has some, what the sink
-  // took and has not played. Once it has taken everything, the sink holds at most its own
-  // latency of the silence after the cue.
+bool PulseStream::held(long& frames) {
+  const pa_timing_info* timing = this->timing();
+  if (timing == nullptr) return false;
   std::int64_t queued = timing->write_index - timing->read_index;
-  if (queued <= 0) {
-    frames = 0;
-    return true;
-  }
-  frames = static_cast<long>(queued / std::int64_t{sizeof(std::int16_t)} +
-                             framesIn(static_cast<std::int64_t>(timing->sink_usec)));
+  frames =
+      static_cast<long>(std::max<std::int64_t>(0, queued) / std::int64_t{sizeof(std::int16_t)});
+  if (queued <= 0 && !emptiedAt_) emptiedAt_ = timedAt_;
   return true;
 }
 
-bool PulseStream::unplayedNow(long& frames) {
-  if (!unplayed(frames)) return false;
-  if (!corked_) {
-    // Timing is known as of its last answer; the stream has played on since.
-    auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - timedAt_);
-    frames = std::max(0L, frames - static_cast<long>(framesIn(since.count())));
+bool PulseStream::unplayed(long& frames) {
+  long queued = 0;
+  if (!held(queued)) return false;
+  const pa_timing_info* timing = this->timing();
+  // The sink plays what it took within its own latency, which may be far longer than the
+  // silence after a cue (a card's often is): it still holds our last samples until that long
+  // after the server had taken everything.
+  auto sinkHolds = static_cast<long>(framesIn(static_cast<std::int64_t>(timing->sink_usec)));
+  if (queued > 0 || !emptiedAt_) {
+    frames = queued + sinkHolds;
+    return true;
   }
+  auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *emptiedAt_);
+  frames = std::max(0L, sinkHolds - static_cast<long>(framesIn(since.count())));
   return true;
+}
+
+bool PulseStream::stop(long& held) {
+  if (!streamReady()) return false;
+  dropTiming();
+  // Corked, the server takes no more; then its timing says exactly how much it took.
+  if (!corked_ && !complete(pa_.stream_cork(stream_, 1, nullptr, nullptr), kStopWait)) return false;
+  corked_ = true;
+  timingFresh_ = false;
+  if (!complete(pa_.stream_update_timing_info(stream_, &PulseStream::timed, this), kStopWait)) {
+    return false;
+  }
+  return this->held(held);
 }
 
 long PulseStream::write(std::span<const std::int16_t> samples) {
@@ -175,10 +218,16 @@ long PulseStream::write(std::span<const std::int16_t> samples) {
                        PA_SEEK_RELATIVE) < 0) {
     return -EIO;
   }
-  if (corked_) {
-    release(pa_.stream_cork(stream_, 0, nullptr, nullptr));
-    corked_ = false;
+  emptiedAt_.reset();
+  if (corked_ && answer_ == Answer::kNotAsked) {
+    // Uncorked only once the server has answered after taking the cue: a server that hung
+    // before (its socket still takes what we send) would play it whenever it goes on again,
+    // long after its time, however soon it is flushed. A server that does not answer in time
+    // never has the cue uncorked.
+    bool answered = complete(pa_.stream_update_timing_info(stream_, nullptr, nullptr), kStartLimit);
+    answer_ = answered ? Answer::kAnswered : Answer::kSilent;
   }
+  if (corked_ && answer_ == Answer::kAnswered) cork(false);
   pump();  // sent now: a lost server shows at the next look
   return static_cast<long>(samples.size());
 }
@@ -186,10 +235,17 @@ long PulseStream::write(std::span<const std::int16_t> samples) {
 bool PulseStream::rest() {
   if (!streamReady()) return false;
   dropTiming();
-  release(pa_.stream_cork(stream_, 1, nullptr, nullptr));
+  cork(true);
   release(pa_.stream_flush(stream_, nullptr, nullptr));
-  corked_ = true;
   return pump();
+}
+
+void PulseStream::withdraw() {
+  if (!streamReady()) return;
+  dropTiming();
+  cork(true);
+  release(pa_.stream_flush(stream_, nullptr, nullptr));
+  pump();
 }
 
 long PulseStream::bufferFrames() const { return kBufferFrames; }

@@ -25,8 +25,10 @@ std::optional<PulseTarget> pulseTargetOf(const std::string& alsaDevice) {
     return std::nullopt;
   }
   std::optional<PulseTarget> target;
-  if (field(pcm, "type") == "pulse")
-    target = PulseTarget{field(pcm, "server"), field(pcm, "device")};
+  if (field(pcm, "type") == "pulse") {
+    target = PulseTarget{field(pcm, "server"), field(pcm, "device"), field(pcm, "fallback")};
+    if (target->fallback == alsaDevice) target->fallback.clear();  // the plugin's own rule
+  }
   snd_config_delete(pcm);
   return target;
 }

@@ -11,6 +11,9 @@ namespace pc {
 struct PulseTarget {
   std::string server;  // empty: the library's own choice (PULSE_SERVER, client.conf, ...)
   std::string sink;    // empty: the server's default
+  // The ALSA device played instead when the server cannot be reached, as the plugin itself
+  // does; empty for none (none given, or the device's own name).
+  std::string fallback;
 };
 
 // Audio thread (ALSA's configuration is not for two threads at once). None when `alsaDevice`

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <variant>
 
 #include "pc/sound/alsa_pcm.hpp"
+#include "pc/sound/pulse_library.hpp"
 #include "pc/sound/pulse_stream.hpp"
 
 namespace pc {
@@ -30,6 +32,14 @@ class SoundDevice {
   explicit SoundDevice(std::unique_ptr<AlsaPcm> pcm) : device_(std::move(pcm)) {}
   explicit SoundDevice(std::unique_ptr<PulseStream> stream) : device_(std::move(stream)) {}
 
+  // ALSA's device `name` opened; none when it cannot be. Where it is the pulse plugin, its
+  // server is played to directly (the plugin's own stream cannot wait between cues without
+  // asking the server for its timing all the while), through `pulse`, loaded here the first
+  // time; where that server cannot be reached, the device the plugin names as its fallback is
+  // opened instead, as the plugin itself does. Without libpulse, which the plugin needs itself,
+  // the plugin is left to try. Not for two threads at once: ALSA's configuration is not.
+  static std::unique_ptr<SoundDevice> open(const std::string& name, PulseLibrary& pulse);
+
   // Ready to play from its first sample: set up the first time, made ready again after a
   // rest. False when it cannot play (its server gone meanwhile).
   bool begin() {
@@ -40,14 +50,25 @@ class SoundDevice {
   long room() {
     return on([](auto& d) { return d.room(); });
   }
-  // Frames it was given and has not played yet, where it can tell, as the device last told
-  // it: what judges whether it plays.
+  // Frames it was given that its server (or the card) has not taken yet, as it last told:
+  // whether it takes samples at all.
+  bool held(long& frames) {
+    return on([&](auto& d) { return d.held(frames); });
+  }
+  // Frames it was given and has not played yet, the sink's own latency included, where it can
+  // tell: whether a cue has played out.
   bool unplayed(long& frames) {
     return on([&](auto& d) { return d.unplayed(frames); });
   }
-  // The same, as near as can be guessed for this moment: where a cue stopped goes on from.
-  bool unplayedNow(long& frames) {
-    return on([&](auto& d) { return d.unplayedNow(frames); });
+  // Stops taking samples, and says exactly how many of those given it had not taken: where a
+  // cue cut by a stop goes on from. What was taken plays out. Waits briefly for the server.
+  bool stop(long& held) {
+    return on([&](auto& d) { return d.stop(held); });
+  }
+  // Takes back what it holds and has not played: a cue given up must not be heard after its
+  // time (a server that hung and goes on would play it then).
+  void withdraw() {
+    on([](auto& d) { d.withdraw(); });
   }
   // Frames taken of `samples` (the first ones given start the stream), -EAGAIN when none
   // fit, -EPIPE when it ran dry, another negative errno when it cannot go on.
@@ -61,6 +82,10 @@ class SoundDevice {
   // After a cue: true when it may stay as it is until the next one, costing nothing at rest.
   bool rest() {
     return on([](auto& d) { return d.rest(); });
+  }
+  // Its server has answered since it was given the cue: it is there, and not hung.
+  bool answered() const {
+    return on([](const auto& d) { return d.answered(); });
   }
   // The most it holds.
   long bufferFrames() const {

@@ -1,88 +1,118 @@
 #include "pc/sound/speaker.hpp"
 
+#include <algorithm>
+
+#include "pc/process/process_setup.hpp"
+
 namespace pc {
 
-namespace {
-
-// How soon after a cue's start, and then how often, the device's progress is looked at.
-constexpr std::chrono::milliseconds kFirstLook{20};
-constexpr std::chrono::milliseconds kLookEvery{40};
-
-}  // namespace
-
-Speaker::Speaker(Output output, SpeakerObserver* observer) : observer_(observer) {
-  if (output == Output::kDevice) out_.emplace("default", observer);
+Speaker::Output soundOutput(Speaker::Output wanted) {
+  if (wanted == Speaker::Output::kDevice && !descriptorsToSpare(kSoundDescriptors)) {
+    return Speaker::Output::kNone;
+  }
+  return wanted;
 }
 
-bool Speaker::sound(unsigned hz, Clock::time_point at) {
+Speaker::Speaker(Output output, const CueClock& clock) : clock_(clock) {
+  if (output == Output::kDevice) out_.emplace("default");
+}
+
+void Speaker::sound(unsigned hz, MachineTime at) {
   int divisor = timerDivisor(hz);
   if (divisor == 0) {
     nosound(at);
-    return false;
+    return;
   }
   bool starts = !inCue_ && divisor_ == 0;
   divisor_ = divisor;
-  if (observer_ != nullptr) observer_->toneEvent({at, divisor});
   if (starts) {
     ++cue_;
     inCue_ = true;
-    resolved_ = false;
-    cueStarted_ = Clock::now();
+    toDevice_ = out_ && !out_->givenUp();
+    endSent_ = false;
+    waiting_.push_back({cue_, at, !toDevice_});
   }
-  if (out_) out_->event(cue_, {at, divisor});
-  return starts && !out_ && ring();
+  if (toDevice_) out_->event(cue_, {at, divisor});
 }
 
-void Speaker::nosound(Clock::time_point at) {
+void Speaker::nosound(MachineTime at) {
   divisor_ = 0;
-  if (observer_ != nullptr) observer_->toneEvent({at, 0});
-  if (out_ && cue_ > 0) out_->event(cue_, {at, 0});
+  if (toDevice_) out_->event(cue_, {at, 0});
 }
 
-void Speaker::hold(Clock::time_point until) {
-  if (out_ && divisor_ != 0 && cue_ > 0) out_->hold(cue_, until);
+void Speaker::hold(MachineTime until) {
+  if (toDevice_ && divisor_ != 0) out_->hold(cue_, until);
 }
 
 void Speaker::endCue() {
-  if (!inCue_) return;
   inCue_ = false;
-  if (out_) out_->endCue(cue_);
+  if (toDevice_ && !endSent_) out_->endCue(cue_);
+  endSent_ = true;
 }
 
-bool Speaker::ring() {
-  resolved_ = true;
-  if (observer_ != nullptr) observer_->bellRung(cue_);
-  return true;
+void Speaker::separate() {
+  if (divisor_ == 0) inCue_ = false;
 }
 
-std::optional<Clock::time_point> Speaker::nextCheck() const {
-  if (resolved_ || !out_) return std::nullopt;
-  Clock::time_point first = cueStarted_ + kFirstLook;
-  Clock::time_point now = Clock::now();
-  return now < first ? first : now + kLookEvery;
-}
-
-bool Speaker::check(Clock::time_point now) {
-  if (resolved_ || !out_) return false;
-  switch (out_->cue(cue_, cueStarted_, now)) {
-    case AudioOut::Cue::kPlaying:
-      return false;
+MachineTime Speaker::dueOf(const Waiting& w) const {
+  if (w.unplayable) return w.start;
+  switch (out_->cue(w.cue)) {
+    case AudioOut::Cue::kPending:
+      return w.start + out_->startLimit();
+    case AudioOut::Cue::kHeard:
+      return std::max(w.start, clock_.machineAt(out_->progressAt() + out_->stallLimit()));
     case AudioOut::Cue::kPlayed:
-      resolved_ = true;
-      return false;
     case AudioOut::Cue::kFailed:
-      return ring();
+      return w.start;
   }
-  return false;
+  return w.start;
+}
+
+std::optional<MachineTime> Speaker::nextCheck() const {
+  std::optional<MachineTime> next;
+  for (const Waiting& w : waiting_) {
+    MachineTime due = dueOf(w);
+    if (!next || due < *next) next = due;
+  }
+  return next;
+}
+
+int Speaker::wakeFd() const { return out_ && !waiting_.empty() ? out_->failureFd() : -1; }
+
+int Speaker::check() {
+  if (out_) out_->takeFailures();
+  MachineTime now = clock_.clockNow();
+  int bells = 0;
+  std::erase_if(waiting_, [&](const Waiting& w) {
+    if (w.unplayable) {
+      bells += now >= w.start;
+      return now >= w.start;
+    }
+    AudioOut::Cue fate = out_->cue(w.cue);
+    if (fate == AudioOut::Cue::kPending && now >= w.start + out_->startLimit()) {
+      out_->giveUp(w.cue, AudioOut::Cue::kPending);
+    } else if (fate == AudioOut::Cue::kHeard &&
+               clock_.realNow() - out_->progressAt() >= out_->stallLimit()) {
+      out_->giveUp(w.cue, AudioOut::Cue::kHeard);
+    }
+    fate = out_->cue(w.cue);
+    if (fate == AudioOut::Cue::kPlayed) return true;
+    // A cue the device gave up before its time (it failed ahead, on the cue before) rings when
+    // its time has come.
+    if (fate == AudioOut::Cue::kFailed && now >= w.start) {
+      ++bells;
+      return true;
+    }
+    return false;
+  });
+  return bells;
 }
 
 void Speaker::suspend() {
-  stoppedAt_ = Clock::now();
   if (out_) out_->suspend();
 }
 
 void Speaker::resume() {
-  cueStarted_ += Clock::now() - stoppedAt_;  // the time stopped does not count against a start
   if (out_) out_->resume();
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 // Exact for whole nanoseconds times a whole sample rate, so an event on a sample's time lands
 // on that sample and not on the next.
-double samplesIn(Clock::duration span, double sampleRate) {
+double samplesIn(MachineClock::duration span, double sampleRate) {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(span).count();
   return static_cast<double>(ns) * sampleRate / 1e9;
 }
@@ -45,7 +45,7 @@ void SquareWave::render(std::span<float> out) noexcept {
   }
 }
 
-double ToneTrack::sampleOf(Clock::time_point t) const noexcept {
+double ToneTrack::sampleOf(MachineTime t) const noexcept {
   return samplesIn(t - origin_, sampleRate_);
 }
 
@@ -55,7 +55,8 @@ void ToneTrack::begin(ToneEvent first, std::size_t at) noexcept {
   shift_ = 0;
   base_ = at;
   holdUntil_ = static_cast<double>(base_);
-  written_ = base_;
+  // Up to its first sample the stream plays silence: the cue before it has ended.
+  written_ = std::min(written_, base_);
   next_ = 0;
   wave_.set(0);
   add(first);
@@ -75,7 +76,7 @@ bool ToneTrack::add(ToneEvent event) noexcept {
   return true;
 }
 
-void ToneTrack::hold(Clock::time_point until) noexcept {
+void ToneTrack::hold(MachineTime until) noexcept {
   holdUntil_ = std::max(holdUntil_, sampleAt(until));
 }
 

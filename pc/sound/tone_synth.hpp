@@ -23,7 +23,7 @@ double toneFrequency(int divisor);
 
 // From `at` on, the speaker plays the tone of `divisor`; divisor 0 turns it off.
 struct ToneEvent {
-  Clock::time_point at;
+  MachineTime at;
   int divisor;
 };
 
@@ -35,7 +35,6 @@ class SquareWave {
   explicit SquareWave(double sampleRate) : sampleRate_(sampleRate) {}
   void set(int divisor) noexcept;
   void render(std::span<float> out) noexcept;
-  int divisor() const noexcept { return divisor_; }
 
  private:
   double sampleRate_;
@@ -63,11 +62,11 @@ class ToneTrack {
   // The cue's next event, in time order. False when the cue is full.
   bool add(ToneEvent event) noexcept;
   // The speaker stays as it is until at least `until`.
-  void hold(Clock::time_point until) noexcept;
+  void hold(MachineTime until) noexcept;
 
-  Clock::time_point origin() const noexcept { return origin_; }
+  MachineTime origin() const noexcept { return origin_; }
   // The sample of time `t` on the cue's timeline, its shift included.
-  double sampleAt(Clock::time_point t) const noexcept { return base_ + sampleOf(t) + shift_; }
+  double sampleAt(MachineTime t) const noexcept { return base_ + sampleOf(t) + shift_; }
   // The samples known: up to the latest event or hold.
   std::size_t known() const noexcept;
   std::size_t written() const noexcept { return written_; }
@@ -85,11 +84,11 @@ class ToneTrack {
     double sample;
     int divisor;
   };
-  double sampleOf(Clock::time_point t) const noexcept;
+  double sampleOf(MachineTime t) const noexcept;
 
   SquareWave wave_;
   double sampleRate_;
-  Clock::time_point origin_{};
+  MachineTime origin_{};
   std::array<Placed, kMaxEvents> events_{};
   std::size_t count_ = 0;
   std::size_t next_ = 0;  // the first event not yet applied to the wave

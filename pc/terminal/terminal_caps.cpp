@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pc/process/process_setup.hpp"
 #include "pc/terminal/capability_table.hpp"
 #include "pc/terminal/terminfo_reader.hpp"
 
@@ -92,7 +91,6 @@ TerminalCaps terminalCaps(const std::optional<TerminfoFacts>& entry,
 }
 
 TerminalCaps readTerminalCaps() {
-  raiseDefaultThreadStack();
   TerminalEnvironment env = TerminalEnvironment::ofProcess();
   return terminalCaps(readTerminfoGuarded(env.term), env);
 }

@@ -30,6 +30,7 @@ struct BadInput {
   std::string bytes;
   Outcome piped;
   Outcome typed;
+  int refusals = 1;  // kRefused typed: the beeps, each a cue of its own that rings once
 };
 void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
 
@@ -50,7 +51,8 @@ const BadInput kCorpus[] = {
     {"exponent", "1e0\n", O::kTaken, O::kTaken},
     {"huge_exponent", "1e999\n", O::kRefused, O::kRefused},
     {"tiny_exponent", "1e-999\n", O::kRefused, O::kRefused},
-    {"hexadecimal", "0x1p0\n", O::kRefused, O::kRefused},  // 0, then "x1p0" is no number
+    // 0 is refused, then "x1p0" is no number: two beeps.
+    {"hexadecimal", "0x1p0\n", O::kRefused, O::kRefused, 2},
     {"nan", "nan\n", O::kRefused, O::kRefused},
     {"inf", "inf\n", O::kRefused, O::kRefused},
     {"infinity", "infinity\n", O::kRefused, O::kRefused},
@@ -137,7 +139,7 @@ TEST_P(Typed, IsTakenRefusedOrSkipped) {
       if (c.bytes.size() <= 128) {  // longer lines ring for every key past the limit
         std::this_thread::sleep_for(300ms);
         live.update();
-        EXPECT_EQ(live.bells(), bells + 1) << "one beep";
+        EXPECT_EQ(live.bells(), bells + c.refusals) << "one bell for each beep";
       }
       break;
     default:

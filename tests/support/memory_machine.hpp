@@ -1,7 +1,7 @@
 #pragma once
 // A machine with the screen in memory only, no standard input and no audio device, for
-// in-memory tests of the console and the flow; its clock moves only by waiting, unless
-// `virtualClock` is false.
+// in-memory tests of the console and the flow; its clock moves only by waiting (VirtualTime),
+// unless `virtualTime` is false.
 
 #include <unistd.h>
 
@@ -9,19 +9,23 @@
 #include <string_view>
 
 #include "pc/machine.hpp"
+#include "support/virtual_time.hpp"
 
 namespace testsupport {
 
 // A fresh one each call, in place of the one before: it is the one machine the console
 // services reach until the next call.
 // With `typed` (at most a pipe's worth), the bytes of its standard input, then its end: with
-// no terminal, the keys come from there. `observer` sees what the speaker does.
-inline pc::Machine& bootMemoryMachine(bool virtualClock = true,
+// no terminal, the keys come from there. With `audio` kDevice, the speaker plays to ALSA's
+// default device, as the environment's configuration has it.
+inline pc::Machine& bootMemoryMachine(bool virtualTime = true,
                                       std::optional<std::string_view> typed = std::nullopt,
-                                      pc::SpeakerObserver* observer = nullptr) {
+                                      pc::Speaker::Output audio = pc::Speaker::Output::kNone) {
   static std::optional<pc::Machine> machine;
+  static std::optional<VirtualTime> time;
   static int input = -1;
   machine.reset();
+  time.emplace();
   if (input >= 0) ::close(input);
   input = -1;
   int ends[2];
@@ -32,9 +36,8 @@ inline pc::Machine& bootMemoryMachine(bool virtualClock = true,
   }
   return machine.emplace(pc::MachineOptions{.terminal = false,
                                             .stdinFd = input,
-                                            .audio = pc::Speaker::Output::kNone,
-                                            .virtualClock = virtualClock,
-                                            .speakerObserver = observer});
+                                            .audio = audio,
+                                            .time = virtualTime ? &time->source() : nullptr});
 }
 
 }  // namespace testsupport

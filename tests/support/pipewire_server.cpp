@@ -156,6 +156,12 @@ std::vector<std::string> PipeWireServer::env() const {
   return env;
 }
 
+bool PipeWireServer::forceQuantum(int frames) const {
+  if (!onPath("pw-metadata")) return false;
+  return tool({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(frames)})
+      .has_value();
+}
+
 std::string PipeWireServer::log() const {
   std::ifstream in(dir_ + "/log");
   std::stringstream text;

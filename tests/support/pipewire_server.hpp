@@ -27,13 +27,16 @@ class PipeWireServer : public SoundServer {
   // With Path::kAlsa, ALSA_CONFIG_PATH names a configuration whose "default" is PipeWire.
   std::vector<std::string> env() const override;
   // pipewire, wireplumber, pipewire-pulse.
-  std::vector<pid_t> pids() const { return pids_; }
+  std::vector<pid_t> pids() const override { return pids_; }
   // What the daemons have logged so far.
   std::string log() const;
-  // Ends the daemons at once, as a crash would.
-  void kill();
-  // They start again on the same runtime directory, after those running (if any) are killed.
-  bool restart();
+  void kill() override;
+  bool restart() override;
+  // The graph's own cycle, 1 024 frames, which the recording then leaves alone.
+  int monitorLatencyBytes() const override { return 2048; }
+  // From now on the graph runs in cycles of `frames`, whatever its clients ask for, as a sink
+  // with that latency makes it (pw-metadata); false when that could not be set.
+  bool forceQuantum(int frames) const;
 
   // Where the pipewire-alsa plugin is: installed, or unpacked under $VARMOTIS_PIPEWIRE_ALSA
   // (a package's files, as `dpkg-deb -x` lays them out). Empty when neither.

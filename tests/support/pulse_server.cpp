@@ -100,7 +100,7 @@ void PulseServer::start() {
   pid_ = spawn(
       {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
        "--use-pid-file=no", "--log-target=stderr", "-L",
-       "module-null-sink sink_name=varmotis rate=48000 channels=1 format=s16le", "-L",
+       "module-null-sink sink_name=varmotis rate=48000 channels=1 format=s16le norewinds=1", "-L",
        "module-native-protocol-unix auth-anonymous=1", "-L", "module-suspend-on-idle timeout=1"},
       env);
   if (pid_ < 0) {
@@ -126,8 +126,10 @@ void PulseServer::kill() {
   pid_ = -1;
 }
 
-void PulseServer::signal(int sig) const {
-  if (pid_ > 0) ::kill(pid_, sig);
+void SoundServer::signal(int sig) const {
+  for (pid_t pid : pids()) {
+    if (pid > 0) ::kill(pid, sig);
+  }
 }
 
 bool PulseServer::restart() {
@@ -189,6 +191,7 @@ std::optional<std::chrono::microseconds> SoundServer::sinkLatency() const {
 }
 
 MonitorRecording::MonitorRecording(const SoundServer& server, int latencyBytes) {
+  if (latencyBytes < 0) latencyBytes = server.monitorLatencyBytes();
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return;
   std::vector<std::string> env = server.env();

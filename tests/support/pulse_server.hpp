@@ -1,7 +1,10 @@
 #pragma once
 // A PulseAudio server of our own for measuring what is heard: a null sink at 48 kHz on a
 // private runtime directory, suspended after 1 s without playback, ended with the object;
-// and a recording of the sink's monitor, each chunk timed as it arrives.
+// and a recording of the sink's monitor, each chunk timed as it arrives. The sink never
+// rewinds what it mixed ahead (a stream that starts or corks would make it): its monitor has
+// passed on the first mix already, and would show a stream's first or last millisecond lost
+// or doubled where a card plays it whole.
 
 #include <sys/types.h>
 
@@ -25,6 +28,14 @@ class SoundServer {
   virtual const std::string& failure() const = 0;
   // What a client needs in its environment to reach this server.
   virtual std::vector<std::string> env() const = 0;
+  // Every daemon of it: their ids, and a signal to each (SIGSTOP, SIGCONT...).
+  virtual std::vector<pid_t> pids() const = 0;
+  void signal(int sig) const;
+  // Ends it at once, as a crash would; a new one on the same runtime directory.
+  virtual void kill() = 0;
+  virtual bool restart() = 0;
+  // What its monitor is best recorded with (MonitorRecording): 0 for 1 ms, else the bytes.
+  virtual int monitorLatencyBytes() const { return 0; }
   // The null sink's state as pactl tells it: RUNNING, IDLE or SUSPENDED.
   std::string sinkState() const;
   // How far ahead of real time the null sink has mixed, as pactl tells it.
@@ -42,13 +53,10 @@ class PulseServer : public SoundServer {
 
   const std::string& failure() const override { return failure_; }
   std::vector<std::string> env() const override;
+  std::vector<pid_t> pids() const override { return {pid_}; }
   pid_t pid() const { return pid_; }
-  // Ends the server at once, as a crash would.
-  void kill();
-  // SIGSTOP, SIGCONT...
-  void signal(int sig) const;
-  // A new server on the same runtime directory, after the old one (if any) is killed.
-  bool restart();
+  void kill() override;
+  bool restart() override;
 
  private:
   void start();
@@ -68,8 +76,9 @@ class MonitorRecording {
   static constexpr double kRate = 48000;
 
   // `latencyBytes` 0 asks for 1 ms; a server whose graph runs in cycles (PipeWire) is better
-  // asked for its usual cycle, which the recording then leaves alone.
-  explicit MonitorRecording(const SoundServer& server, int latencyBytes = 0);
+  // asked for its usual cycle, which the recording then leaves alone: -1 asks for what the
+  // server prefers.
+  explicit MonitorRecording(const SoundServer& server, int latencyBytes = -1);
   ~MonitorRecording();
   MonitorRecording(const MonitorRecording&) = delete;
   MonitorRecording& operator=(const MonitorRecording&) = delete;

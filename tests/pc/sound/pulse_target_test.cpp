@@ -13,7 +13,7 @@ namespace {
 
 // Only a device that is the pulse plugin itself goes to its server directly, with the server
 // and sink its definition names (arguments too); anything else, built on it or not, does not.
-TEST(PulseTarget, IsTheServerAndSinkOfAPulseDeviceAndNothingElse) {
+TEST(PulseTarget, IsTheServerSinkAndFallbackOfAPulseDeviceAndNothingElse) {
   testsupport::AlsaConfig config(R"(
 pcm.!default { type pulse }
 pcm.named { type pulse server "unix:/run/elsewhere/native" device "headphones" }
@@ -25,6 +25,8 @@ pcm.argued {
 }
 pcm.plugged { type plug slave.pcm "named" }
 pcm.silent { type null }
+pcm.falling { type pulse fallback "silent" }
+pcm.selfish { type pulse fallback "selfish" }
 )");
   ASSERT_FALSE(config.path().empty());
   testsupport::ScopedEnv env("ALSA_CONFIG_PATH", config.path());
@@ -33,10 +35,13 @@ pcm.silent { type null }
     std::optional<pc::PulseTarget> target;
   };
   const Case cases[] = {
-      {"default", pc::PulseTarget{"", ""}},
-      {"named", pc::PulseTarget{"unix:/run/elsewhere/native", "headphones"}},
-      {"argued", pc::PulseTarget{"", ""}},
-      {"argued:DEVICE=speakers", pc::PulseTarget{"", "speakers"}},
+      {"default", pc::PulseTarget{"", "", ""}},
+      {"named", pc::PulseTarget{"unix:/run/elsewhere/native", "headphones", ""}},
+      {"argued", pc::PulseTarget{"", "", ""}},
+      {"argued:DEVICE=speakers", pc::PulseTarget{"", "speakers", ""}},
+      {"falling", pc::PulseTarget{"", "", "silent"}},
+      // As the plugin: no fallback to the device itself.
+      {"selfish", pc::PulseTarget{"", "", ""}},
       {"plugged", std::nullopt},
       {"silent", std::nullopt},
       {"nowhere", std::nullopt},
@@ -49,6 +54,7 @@ pcm.silent { type null }
     if (!got) continue;
     EXPECT_EQ(got->server, c.target->server);
     EXPECT_EQ(got->sink, c.target->sink);
+    EXPECT_EQ(got->fallback, c.target->fallback);
   }
 }
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "support/captured_stderr.hpp"
+#include "support/recording_device.hpp"
 #include "support/scoped_env.hpp"
-#include "support/speaker_log.hpp"
+#include "support/virtual_time.hpp"
 
 namespace {
 
@@ -20,24 +21,26 @@ using namespace std::chrono_literals;
 using pc::Clock;
 using pc::Speaker;
 
-const Clock::time_point kT0 = Clock::time_point{} + 1h;
+const pc::MachineTime kT0 = pc::MachineTime{} + 1h;
 
 // One call on the speaker: sound(hz) at `ms`, nosound when `off`, the end of a cue (the
-// program waits for something else) when `end`; a delay's hold is the machine's and needs no
-// step here.
+// program waits for something else) when `end`, the screen used with `drawn`; a delay's hold
+// is the machine's and needs no step here. `ring`: a cue starts there, and rings then.
 struct Step {
   int ms;
   unsigned hz;
   bool ring = false;
   bool off = false;
   bool end = false;
+  bool drawn = false;
 };
 Step off(int ms) { return {ms, 0, false, true}; }
 Step end() { return {0, 0, false, false, true}; }
+Step drawn() { return {0, 0, false, false, false, true}; }
 
-// Without a device every cue rings once, at its first tone, however close it comes to the
-// one before; the tones inside a cue never do.
-TEST(Speaker, WithoutADeviceEachCueRingsOnce) {
+// Without a device every cue rings once, at its start (its first tone), however close it
+// follows the one before, and not before; the tones inside a cue never do.
+TEST(Speaker, WithoutADeviceEachCueRingsOnceAtItsStart) {
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -48,45 +51,50 @@ TEST(Speaker, WithoutADeviceEachCueRingsOnce) {
       {"two beeps back to back", {{0, 455, true}, off(200), end(), {200, 455, true}, off(400)}},
       {"three typed-ahead refusals",
        {{0, 455, true}, off(200), end(), {200, 455, true}, off(400), end(), {400, 455, true}}},
+      {"a beep, the prompt drawn, the music at once",
+       {{0, 455, true}, off(200), drawn(), {200, 1000, true}, off(300), {300, 100}, off(500)}},
+      {"refusals with nothing changed on the screen but drawn again",
+       {{0, 455, true}, off(200), drawn(), {200, 455, true}, off(400), drawn(), {400, 455, true}}},
       {"a tone inside a cue after a nosound", {{0, 455, true}, off(200), {250, 455}}},
+      {"drawn while the tone sounds", {{0, 455, true}, drawn(), {100, 1000}, off(200)}},
       {"a tone that goes on past the cue's end", {{0, 455, true}, end(), {300, 1000}}},
       {"sound(0) is silence and starts no cue", {{0, 0}, end(), {100, 455, true}}},
       {"too low or too high to play", {{0, 18}, {10, 1193182}, end(), {100, 455, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::SpeakerLog log;
-    Speaker speaker(Speaker::Output::kNone, &log);
-    int rings = 0;
+    testsupport::VirtualTime time;
+    pc::CueClock clock(time.source());
+    Speaker speaker(Speaker::Output::kNone, clock);
+    // The program runs ahead of the clock through all of it, as it does through cues.
+    std::vector<int> rings;
     for (const Step& step : c.steps) {
-      SCOPED_TRACE(step.ms);
-      Clock::time_point at = kT0 + std::chrono::milliseconds(step.ms);
+      pc::MachineTime at = kT0 + 100ms + std::chrono::milliseconds(step.ms);
       if (step.end) {
         speaker.endCue();
       } else if (step.off) {
         speaker.nosound(at);
+      } else if (step.drawn) {
+        speaker.separate();
       } else {
-        EXPECT_EQ(speaker.sound(step.hz, at), step.ring);
-        rings += step.ring;
+        speaker.sound(step.hz, at);
+        if (step.ring) rings.push_back(step.ms);
       }
-      EXPECT_FALSE(speaker.nextCheck()) << "nothing to look at without a device";
     }
-    EXPECT_EQ(static_cast<int>(log.bells().size()), rings);
+    EXPECT_EQ(speaker.wakeFd(), -1) << "nothing to wait for without a device";
+    // The clock catches up: each bell at its own cue's start.
+    for (int ring : rings) {
+      SCOPED_TRACE(ring);
+      auto due = speaker.nextCheck();
+      ASSERT_TRUE(due);
+      EXPECT_EQ(*due, kT0 + 100ms + std::chrono::milliseconds(ring));
+      time.sleepToward(clock.realAt(*due - 1ms));
+      EXPECT_EQ(speaker.check(), 0) << "a bell before its cue";
+      time.sleepToward(clock.realAt(*due));
+      EXPECT_EQ(speaker.check(), 1);
+    }
+    EXPECT_FALSE(speaker.nextCheck()) << "more bells than cues";
   }
-}
-
-TEST(Speaker, TheObserverSeesEveryCall) {
-  testsupport::SpeakerLog log;
-  Speaker speaker(Speaker::Output::kNone, &log);
-  speaker.sound(455, kT0);
-  speaker.sound(0, kT0 + 1ms);
-  speaker.nosound(kT0 + 2ms);
-  std::vector<pc::ToneEvent> events = log.events();
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0].divisor, 2622);
-  EXPECT_EQ(events[1].divisor, 0);
-  EXPECT_EQ(events[2].at, kT0 + 2ms);
-  EXPECT_EQ(log.bells(), std::vector<int>{1});
 }
 
 using testsupport::CapturedStderr;
@@ -98,45 +106,79 @@ std::string sourceFile(const char* relative) {
 }
 
 // Looks at the cue as the machine does while it waits for it: true when the bell rang.
-bool watch(Speaker& speaker, std::chrono::milliseconds span) {
+bool watch(Speaker& speaker, const pc::CueClock& clock, std::chrono::milliseconds span) {
   bool rang = false;
   for (auto end = Clock::now() + span; Clock::now() < end;) {
     auto next = speaker.nextCheck();
     if (!next) break;
-    std::this_thread::sleep_until(std::min(*next, end));
-    rang = speaker.check(Clock::now()) || rang;
+    std::this_thread::sleep_until(std::min(clock.realAt(*next), end));
+    rang = speaker.check() > 0 || rang;
   }
   return rang;
+}
+
+// The speaker plays what it is given, to the sample: sound(0) turns it off as nosound does, and
+// a tone with no delay holding it ends at the next event.
+TEST(Speaker, SoundZeroTurnsTheSpeakerOff) {
+  testsupport::RecordingDevice device;
+  ScopedEnv env("ALSA_CONFIG_PATH", device.config());
+  {
+    pc::TimeSource time = pc::realTime();
+    pc::CueClock clock(time);
+    Speaker speaker(Speaker::Output::kDevice, clock);
+    std::this_thread::sleep_for(200ms);  // the device's first open, at start-up
+    pc::MachineTime at = clock.clockNow();
+    speaker.sound(455, at);
+    EXPECT_TRUE(speaker.on());
+    speaker.sound(0, at + 1ms);
+    EXPECT_FALSE(speaker.on());
+    speaker.nosound(at + 2ms);
+    speaker.endCue();
+    EXPECT_FALSE(watch(speaker, clock, 500ms)) << "the device played it";
+  }
+  std::vector<std::vector<std::int16_t>> streams = device.streams();
+  ASSERT_FALSE(streams.empty());
+  const std::vector<std::int16_t>& cue = streams.back();
+  // 48 samples of the tone's first half period (455 Hz: 52.7 samples), then silence.
+  ASSERT_EQ(cue.size(), 96u + pc::kPeriodFrames);
+  for (std::size_t i = 0; i < cue.size(); ++i) ASSERT_EQ(cue[i] != 0, i < 48) << i;
 }
 
 // ALSA's null device takes every sample at once: each cue is played, none rings, however long
 // it holds nothing more to play; a configuration without a device rings once for each cue, and
 // neither says a word on standard error.
 TEST(Speaker, ADeviceThatPlaysRingsNothingAndOneThatCannotRingsOncePerCue) {
+  testsupport::RecordingDevice device;
   for (auto [config, plays] :
-       {std::pair{"tests/null-alsa.conf", true}, {"tests/no-pcm-alsa.conf", false}}) {
+       {std::pair{device.config(), true}, {sourceFile("tests/no-pcm-alsa.conf"), false}}) {
     SCOPED_TRACE(config);
     CapturedStderr captured;
     {
-      ScopedEnv env("ALSA_CONFIG_PATH", sourceFile(config));
-      testsupport::SpeakerLog log;
-      Speaker speaker(Speaker::Output::kDevice, &log);
+      ScopedEnv env("ALSA_CONFIG_PATH", config);
+      pc::TimeSource time = pc::realTime();
+      pc::CueClock clock(time);
+      Speaker speaker(Speaker::Output::kDevice, clock);
       // The device's first open, made at start-up, is over before the first cue, as the
       // program's intro alone lasts two seconds; a cue still waiting for it after the start
       // limit would ring, on a machine busy enough.
       std::this_thread::sleep_for(1s);
+      int bells = 0;
       for (auto length : {200ms, 200ms, 700ms}) {
-        Clock::time_point at = Clock::now();
-        EXPECT_FALSE(speaker.sound(455, at));
+        pc::MachineTime at = clock.clockNow();
+        speaker.sound(455, at);
         speaker.hold(at + length);
         speaker.nosound(at + length);
         speaker.endCue();
-        EXPECT_EQ(watch(speaker, length + 200ms), !plays);
+        bool rang = watch(speaker, clock, length + 200ms);
+        EXPECT_EQ(rang, !plays);
+        bells += rang;
         EXPECT_FALSE(speaker.nextCheck());
       }
-      EXPECT_EQ(log.bells().size(), plays ? 0u : 3u);
+      EXPECT_EQ(bells, plays ? 0 : 3);
       if (plays) {
-        EXPECT_EQ(log.samples(3).size(), 33600u + pc::kPeriodFrames);
+        std::vector<std::vector<std::int16_t>> streams = device.streams();
+        ASSERT_FALSE(streams.empty());
+        EXPECT_EQ(streams.back().size(), 33600u + pc::kPeriodFrames);
       }
     }
     EXPECT_EQ(captured.text(), "");
@@ -149,8 +191,10 @@ TEST(Speaker, DestroyedWhileStarting) {
   CapturedStderr captured;
   ScopedEnv env("ALSA_CONFIG_PATH", sourceFile("tests/null-alsa.conf"));
   for (int i = 0; i < 3; ++i) {
-    Speaker speaker(Speaker::Output::kDevice);
-    speaker.sound(1000, Clock::now());
+    pc::TimeSource time = pc::realTime();
+    pc::CueClock clock(time);
+    Speaker speaker(Speaker::Output::kDevice, clock);
+    speaker.sound(1000, clock.clockNow());
   }
   EXPECT_EQ(captured.text(), "");
 }

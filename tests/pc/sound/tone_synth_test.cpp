@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "support/speaker_log.hpp"
+#include "support/rendered_tones.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using pc::Clock;
+
 using pc::ToneEvent;
 
 constexpr double kRate = 48000;
 constexpr float kA = pc::kToneAmplitude;
-const Clock::time_point kT0 = Clock::time_point{} + 1h;
+const pc::MachineTime kT0 = pc::MachineTime{} + 1h;
 
 struct Tone {
   unsigned hz;
@@ -30,7 +30,7 @@ const std::vector<Tone> kMusic = {{1000, 100}, {100, 200}, {455, 100}, {1250, 10
 // The tones back to back from kT0, then the speaker off.
 std::vector<ToneEvent> cueEvents(const std::vector<Tone>& tones) {
   std::vector<ToneEvent> events;
-  Clock::time_point at = kT0;
+  pc::MachineTime at = kT0;
   for (const Tone& tone : tones) {
     events.push_back({at, pc::timerDivisor(tone.hz)});
     at += std::chrono::milliseconds(tone.ms);
@@ -40,7 +40,7 @@ std::vector<ToneEvent> cueEvents(const std::vector<Tone>& tones) {
 }
 
 // The first sample at or after t, sample 0 being `from`.
-long sampleOf(Clock::time_point t, Clock::time_point from) {
+long sampleOf(pc::MachineTime t, pc::MachineTime from) {
   std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - from).count();
   return static_cast<long>((ns * 48000 + 999'999'999) / 1'000'000'000);
 }
@@ -77,7 +77,7 @@ double hzOf(int divisor) { return 1193181.0 / divisor; }
 // period of the tones it covers (only the last, cut by the speaker going off, may be shorter);
 // then silence. A tone shorter than two periods is too short to measure.
 void expectCue(const std::vector<float>& s, const std::vector<ToneEvent>& events,
-               Clock::time_point from) {
+               pc::MachineTime from) {
   std::vector<long> starts;
   for (const ToneEvent& e : events) starts.push_back(sampleOf(e.at, from));
   long first = starts.front(), last = starts.back();
@@ -138,8 +138,8 @@ TEST(SquareWave, CuesAreSampleExactWithoutGaps) {
       SCOPED_TRACE(std::to_string(cue->size()) + " tones, offset " +
                    std::to_string(offset.count()) + " ns");
       std::vector<ToneEvent> events = cueEvents(*cue);
-      Clock::time_point from = kT0 - 10ms - offset;
-      Clock::time_point to = events.back().at + 100ms;
+      pc::MachineTime from = kT0 - 10ms - offset;
+      pc::MachineTime to = events.back().at + 100ms;
       std::vector<float> s = testsupport::renderTones(events, from, to, kRate);
       ASSERT_EQ(static_cast<long>(s.size()), sampleOf(to, from));
       expectCue(s, events, from);
