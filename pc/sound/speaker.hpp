@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "pc/clock.hpp"
-#include "pc/clock.hpp"
 #include "pc/sound/audio_out.hpp"
 #include "pc/sound/tone_synth.hpp"
 
