@@ -66,6 +66,10 @@ waits=$((jobs * 32))
 [ -z "$free" ] || [ "$waits" -le "$((free / 192))" ] || waits=$((free / 192))
 [ "$waits" -ge "$jobs" ] || waits=$jobs
 waits=${VARMOTIS_TEST_JOBS:-$waits}
+# A test that judges time starts a sound server, a recorder and the program, which play in
+# real time: each is given two processors, so that none of them waits for another's turn.
+timed=$((jobs / 2))
+[ "$timed" -ge 1 ] || timed=1
 
 # Everything's temporary files stay in the build tree.
 TMPDIR=$(pwd)/build/test-tmp
@@ -76,17 +80,17 @@ mkdir -p "$TMPDIR"
 . scripts/pipewire-alsa.sh
 unpack_pipewire_alsa
 # Runs the suite of build dir $1: first the tests labelled timing (tests/labels.cmake), which
-# judge time on the clock, one a core, on a machine as calm as it is; then all the others at
+# judge time on the clock, one for every two processors, on a machine as calm as it is; then all the others at
 # once, $waits of them. Notes each test's result in $work/results, one line a test:
 # "passed|failed|skipped <TAB> build dir <TAB> name <TAB> why skipped". A failure is counted,
 # not fatal, so that every suite reports.
 suite() {
-  echo "(the tests that judge time, $jobs at once; then the others, $waits at once)"
+  echo "(the tests that judge time, $timed at once; then the others, $waits at once)"
   if [ -n "${VARMOTIS_TEST_LABELS:-}" ]; then
-    ctests "$1" -L "$VARMOTIS_TEST_LABELS" -L timing -j "$jobs"
+    ctests "$1" -L "$VARMOTIS_TEST_LABELS" -L timing -j "$timed"
     ctests "$1" -L "$VARMOTIS_TEST_LABELS" -LE timing -j "$waits"
   else
-    ctests "$1" -L timing -j "$jobs"
+    ctests "$1" -L timing -j "$timed"
     ctests "$1" -LE timing -j "$waits"
   fi
 }
