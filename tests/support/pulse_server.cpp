@@ -213,6 +213,12 @@ MonitorRecording::MonitorRecording(const SoundServer& server, int latencyBytes) 
     auto mixed = server.sinkLatency();
     if (mixed && *mixed < 5ms && server.sinkState() != "SUSPENDED") break;
   }
+  // Recording only once the first samples have come: on a busy machine parec connects late,
+  // and a cue begun before that would be heard without its beginning.
+  for (auto end = Clock::now() + 5s; Clock::now() < end; std::this_thread::sleep_for(5ms)) {
+    std::lock_guard lock(mutex_);
+    if (!samples_.empty()) break;
+  }
 }
 
 MonitorRecording::~MonitorRecording() { stop(); }

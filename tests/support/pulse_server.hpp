@@ -69,7 +69,8 @@ class PulseServer : public SoundServer {
 // asks for 1 ms of latency, so the sink mixes in step with real time while it records and
 // the recording shows what a sound card would play when. A sink woken from suspend first
 // mixes up to 2 s ahead, though, and a monitor passes on at once what was mixed: the
-// constructor returns once that is over (the sink's latency under 5 ms, at most 5 s).
+// constructor returns once that is over (the sink's latency under 5 ms, at most 5 s) and the
+// first samples have come.
 class MonitorRecording {
  public:
   using Clock = std::chrono::steady_clock;
