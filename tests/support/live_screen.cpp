@@ -24,6 +24,17 @@ bool LiveScreen::waitFor(const Check& check, std::chrono::milliseconds timeout) 
   return false;
 }
 
+void LiveScreen::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::size_t before = program_.output().size();
+    program_.readUntil([&](const std::string& out) { return out.size() > before; }, quiet);
+    bool more = program_.output().size() > before;
+    feedNew([](const VtermScreen&) { return false; });
+    if (!more) return;
+  }
+}
+
 void LiveScreen::update() {
   program_.readUntil([](const std::string&) { return false; }, 50ms);
   feedNew([](const VtermScreen&) { return false; });

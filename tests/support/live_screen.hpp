@@ -23,6 +23,10 @@ class LiveScreen {
   bool waitFor(const Check& check, std::chrono::milliseconds timeout = 10s);
   // Feeds whatever arrived meanwhile.
   void update();
+  // Feeds what comes until nothing has come for `quiet` (at most `limit`): the first frame to
+  // show a state may be followed by the rest of it, such as the cells held for the terminal's
+  // answer, which a busy machine delivers late.
+  void settle(std::chrono::milliseconds quiet = 300ms, std::chrono::milliseconds limit = 5s);
   const VtermScreen& screen() const { return screen_; }
   void useLayout(VtermScreen::Layout layout) { screen_.useLayout(layout); }
   void viewFrom(int col, int row) { screen_.viewFrom(col, row); }

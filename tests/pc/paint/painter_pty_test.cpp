@@ -133,6 +133,8 @@ std::vector<Snapshot> session(const Terminal& t, bool checkOutside) {
       return state(s);
     });
     EXPECT_TRUE(reached);
+    live.settle();
+    EXPECT_TRUE(state(live.screen()));
     EXPECT_TRUE(outsideOk) << "a frame left the terminal around the screen other than black";
     EXPECT_TRUE(blackOutside(live.screen(), t));
     shots.push_back(snapshot(live.screen()));
