@@ -31,11 +31,11 @@ def crop(run, stage, rows, columns):
 
 
 def main():
-    out, specs = sys.argv[1], sys.argv[2:]
+    out, crops = sys.argv[1], sys.argv[2:]
     font = ImageFont.truetype(FONT, 15)
     parts = []
-    for spec in specs:
-        label, run, stage, rows, columns = spec.split("|")
+    for wanted in crops:
+        label, run, stage, rows, columns = wanted.split("|")
         parts.append((label, crop(run, stage, rows, columns)))
     width = max(max(p.width, round(font.getlength(label))) for label, p in parts) + 20
     height = sum(p.height + 34 for _, p in parts) + 10
